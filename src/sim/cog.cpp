@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "sim/decode.h"
 
@@ -29,6 +30,7 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, s
   prefetch_stale_ = kNoAddress;
   video_frame_end = 0;
   stop_requested = false;
+  look_time_ = kNoHorizon;
   OutputsMayHaveChanged();
 }
 
@@ -55,6 +57,68 @@ void Cog::Poke(std::uint32_t address, std::uint32_t value) {
   ram[address] = value;
   if (address >= reg::Outa) SpecialWrite(address, value);
   ApplyCounterWrites();
+  look_time_ = kNoHorizon;
+}
+
+namespace {
+
+constexpr std::uint32_t kHubOpcode = 0b000011;
+constexpr std::uint32_t kWidthMask[] = {0xFFFFu, 0xFFFEu, 0xFFFCu};
+
+// The bytes of hub memory a RDxxxx/WRxxxx at `address` touches.
+std::pair<std::uint32_t, std::uint32_t> HubBytes(std::uint32_t word, std::uint32_t address) {
+  const std::uint32_t width = (word >> 26) & 3u;
+  const std::uint32_t low = address & kWidthMask[width];
+  return {low, low + (1u << width)};
+}
+
+}  // namespace
+
+const Cog::HubWaitLook* Cog::FreshWaitLook() const {
+  if (((wait_word_ >> 18) & 0xFu) == 0) return nullptr;  // StepReady's look is out of date
+  look_.after = code_look_.Past(id_, ram, pc, wait_word_, HubSlot());
+  // Only an address from RAM, PAR or the word itself stays as it is while the cog waits.
+  const std::uint32_t s = wait_word_ & 0x1FFu;
+  look_.bytes_known = (wait_word_ >> 26) != kHubOpcode && ((wait_word_ & (1u << 22)) || s <= reg::Par);
+  if (look_.bytes_known) std::tie(look_.low, look_.high) = HubBytes(wait_word_, Source(wait_word_) & 0xFFFFu);
+  look_time_ = time;
+  return &look_;
+}
+
+std::uint64_t Cog::NextWriteSlot() const {
+  if (wait_ != CogWait::Hub || waiting_access_ != HubAccess::Read) return HubSlot();
+  const HubWaitLook* look = WaitLook();
+  return look ? look->after.next_write : HubSlot() + 16;
+}
+
+void Cog::LimitHubOf(Cog& runner) const {
+  const std::uint64_t any = HubSlot() - 1;
+  const std::uint64_t write = NextWriteSlot() - 1;
+  std::uint64_t fenced_any = any;
+  std::uint64_t fenced_write = write;
+  if (const HubWaitLook* look = WaitLook(); look && look->bytes_known) {
+    // Past the waiting access, the runner only has to keep clear of the bytes it touches.
+    fenced_any = look->after.next_access - 1;
+    if (waiting_access_ == HubAccess::Write) fenced_write = look->after.next_write - 1;
+    runner.fences_[runner.fence_count_++] = {look->low, look->high, waiting_access_};
+  }
+  auto lower = [](std::uint64_t& bound, std::uint64_t v) { bound = std::min(bound, v); };
+  lower(runner.hub_horizon[static_cast<std::size_t>(HubAccess::Write)], any);
+  lower(runner.hub_horizon[static_cast<std::size_t>(HubAccess::Read)], write);
+  lower(runner.hub_fenced[static_cast<std::size_t>(HubAccess::Write)], fenced_any);
+  lower(runner.hub_fenced[static_cast<std::size_t>(HubAccess::Read)], fenced_write);
+}
+
+// Reads pass reads; everything else that shares a byte keeps its order.
+bool Cog::MeetsFence(std::uint32_t word, HubAccess access) {
+  if (((word >> 18) & 0xFu) == 0 || (word >> 26) == kHubOpcode) return true;
+  const auto [low, high] = HubBytes(word, Source(word) & 0xFFFFu);
+  for (std::size_t i = 0; i < fence_count_; ++i) {
+    const HubFence& f = fences_[i];
+    if (access == HubAccess::Read && f.access == HubAccess::Read) continue;
+    if (low < f.high && f.low < high) return true;
+  }
+  return false;
 }
 
 namespace {

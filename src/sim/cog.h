@@ -5,6 +5,7 @@
 #include <span>
 
 #include "sim/bus.h"
+#include "sim/lookahead.h"
 
 namespace virk::sim {
 
@@ -182,7 +183,7 @@ class Cog {
   void Unblock() { wait_ = CogWait::None; }
   // The clock at which a hub instruction starting at `time` gets the hub: the first clock from its
   // fourth on that is this cog's slot (cog n has the clocks 2n modulo 16).
-  std::uint64_t HubSlot() const { return time + 3 + ((2u * static_cast<unsigned>(id_) - (time + 3)) & 15u); }
+  std::uint64_t HubSlot() const { return HubSlotAt(id_, time); }
   // Clocks the hub instruction takes: 8 when it meets its slot at once, up to 23.
   std::uint32_t HubClocks() const { return static_cast<std::uint32_t>(HubSlot() - time) + 5u; }
   // A hub instruction calls this first. It returns the instruction's clocks, or 0 (and the cog
@@ -190,7 +191,8 @@ class Cog {
   // Reads only need to come after the writes of slots before theirs, hence their own horizon.
   std::uint32_t TakeHubSlot(std::uint32_t word, HubAccess access) {
     const std::uint64_t slot = HubSlot();
-    if (slot > hub_horizon[static_cast<std::size_t>(access)]) [[unlikely]] {
+    const auto a = static_cast<std::size_t>(access);
+    if (slot > hub_horizon[a] && (slot > hub_fenced[a] || MeetsFence(word, access))) [[unlikely]] {
       wait_ = CogWait::Hub;
       wait_word_ = word;
       waiting_access_ = access;
@@ -199,19 +201,39 @@ class Cog {
     return static_cast<std::uint32_t>(slot - time) + 5u;
   }
   // The same for a cog that runs other code than PASM (the Spin interpreter), before the hub
-  // accesses of one step of it: false while the cog must wait for its turn.
-  bool HubSlotReady(HubAccess access) {
+  // accesses of one step of it: false while the cog must wait for its turn. The step makes all
+  // its accesses at once, so it waits as a write does; the other cogs meanwhile see a read of the
+  // byte at `first_read` followed by `quiet_clocks` without a hub access.
+  bool StepReady(std::uint32_t first_read, std::uint32_t quiet_clocks) {
     wait_ = CogWait::None;
-    return TakeHubSlot(0, access) != 0;
+    const std::uint64_t slot = HubSlot();
+    if (slot <= hub_horizon[static_cast<std::size_t>(HubAccess::Write)]) return true;
+    wait_ = CogWait::Hub;
+    wait_word_ = 0;  // its condition is never: the look below stands for the code
+    waiting_access_ = HubAccess::Read;
+    const std::uint64_t next = HubSlotAt(id_, slot + 5 + quiet_clocks);
+    look_ = {true, first_read & 0xFFFFu, (first_read & 0xFFFFu) + 1, {next, next}};
+    look_time_ = time;
+    return false;
   }
   // The earliest slot at which this cog may write to the hub (HubSlot() is the earliest for any
-  // access): a cog waiting to read has its next chance to write a rotation later.
-  std::uint64_t NextWriteSlot() const {
-    return wait_ == CogWait::Hub && waiting_access_ == HubAccess::Read ? HubSlot() + 16 : HubSlot();
+  // access): a cog waiting to read has its next chance to write a rotation later, or later still
+  // where its code shows it (not under the debugger, whose kernel may take the cog over).
+  std::uint64_t NextWriteSlot() const;
+  // Bounds `runner`'s hub accesses in its present run so that they keep the order of their slots
+  // with this cog's: the chip calls it for every other cog that can run.
+  void LimitHubOf(Cog& runner) const;
+  // No bounds: the cog runs alone or outside the chip's scheduler.
+  void ClearHubBounds() {
+    hub_horizon = {kNoHorizon, kNoHorizon};
+    hub_fenced = {kNoHorizon, kNoHorizon};
+    fence_count_ = 0;
   }
   // The latest slots at which this cog may write (or use HUBOP) and read in the present run, by
-  // HubAccess; the chip sets them from the other cogs' next slots.
+  // HubAccess; LimitHubOf sets them from the other cogs' next slots. Up to hub_fenced, an access
+  // may also go when it meets none of the bytes that other cogs wait to reach at earlier slots.
   std::array<std::uint64_t, 2> hub_horizon{kNoHorizon, kNoHorizon};
+  std::array<std::uint64_t, 2> hub_fenced{kNoHorizon, kNoHorizon};
   // System clocks one video frame lasts, or 0 while the video generator is off.
   std::uint64_t VideoFrameClocks() const;
   std::uint64_t video_frame_end = 0;
@@ -238,6 +260,21 @@ class Cog {
     prefetch_stale_ = kNoAddress;
     StepWord(w);
   }
+  // What other cogs may know of this cog while it waits for the hub: the bytes its waiting access
+  // touches (when its address cannot change meanwhile) and where its next accesses can come.
+  struct HubWaitLook {
+    bool bytes_known = false;
+    std::uint32_t low = 0, high = 0;  // bytes [low, high)
+    HubLookahead after{};
+  };
+  // Null unless the cog is PASM waiting for the hub and not under the debugger, whose kernel may
+  // take the cog over.
+  const HubWaitLook* WaitLook() const {
+    if (wait_ != CogWait::Hub || trap_below != 0) return nullptr;
+    return look_time_ == time ? &look_ : FreshWaitLook();
+  }
+  const HubWaitLook* FreshWaitLook() const;
+  bool MeetsFence(std::uint32_t word, HubAccess access);
   std::uint32_t SpecialSource(std::uint32_t s) const;
   std::uint32_t PhaseRead(const Counter& k) const;
   void SpecialWrite(std::uint32_t d, std::uint32_t value);
@@ -267,6 +304,18 @@ class Cog {
   static constexpr std::uint32_t kNoAddress = 0x200;
   std::uint32_t prefetch_stale_ = kNoAddress;  // address whose prefetched word predates a write
   std::uint32_t prefetch_word_ = 0;
+  // WaitLook's last answer and the clock it holds for: a cog's state only changes when it runs, and
+  // every run moves its clock on. Start and Poke forget it.
+  mutable HubWaitLook look_;
+  mutable std::uint64_t look_time_ = kNoHorizon;
+  mutable HubLook code_look_;
+  // Bytes other cogs wait to reach at slots before this cog's run goes past hub_horizon.
+  struct HubFence {
+    std::uint32_t low, high;
+    HubAccess access;
+  };
+  std::array<HubFence, 7> fences_{};
+  std::size_t fence_count_ = 0;
 };
 
 }  // namespace virk::sim

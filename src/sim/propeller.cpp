@@ -95,8 +95,7 @@ bool PinsCoupled(std::uint8_t drivers, std::uint8_t samplers) {
   return drivers != 0 && samplers != 0 && !(drivers == samplers && std::has_single_bit(drivers));
 }
 
-// The smallest of some values with the cog it belongs to, and the next smallest: the smallest
-// among all cogs but one.
+// The smallest of some values with the cog it belongs to, and the next smallest.
 struct Least {
   std::uint64_t value = kNoHorizon;
   std::uint64_t second = kNoHorizon;
@@ -110,39 +109,41 @@ struct Least {
       second = v;
     }
   }
-  std::uint64_t Without(int cog) const { return id == cog ? second : value; }
 };
 
 }  // namespace
 
 // Cogs meet only at the hub and at the pins. Each runs on its own until its next hub slot would
 // come after another cog's next chance to use the hub (a read only waits for the writes that may
-// come before it), so hub accesses happen in the order of their slots. While one cog looks at
+// come before it), so hub accesses happen in the order of their slots. A cog that waits for its
+// slot shows what it waits to touch and, from its code, where its next accesses can come; the
+// others may run past its slot as long as they keep clear of those bytes. While one cog looks at
 // pins that another drives, the cogs also take turns instruction by instruction, so that every pin
 // change is seen within the instruction it happens in.
 RunStop Propeller::RunUntil(std::uint64_t until) {
   for (;;) {
     Least clock;  // where each cog is: the next cog to run has the earliest
-    Least slot;   // the slot before each cog's next hub slot: the latest for another to use the hub
-    Least write;  // the slot before each cog's next chance to write: the latest for another to read
     std::uint8_t drivers = 0;
     std::uint8_t samplers = 0;
+    std::uint8_t runnable = 0;
     for (int id = 0; id < kCogCount; ++id) {
       const auto i = static_cast<std::size_t>(id);
       if (modes_[i] == CogMode::Off) continue;
       const Cog& k = *cogs_[i];
       if (k.Directions() != 0) drivers |= static_cast<std::uint8_t>(1u << id);
       if (k.SamplesPins()) samplers |= static_cast<std::uint8_t>(1u << id);
-      if (!Runnable(id)) continue;
-      clock.Add(id, k.NextSharedClock());
-      slot.Add(id, k.HubSlot() - 1);
-      write.Add(id, k.NextWriteSlot() - 1);
+      if (Runnable(id)) {
+        runnable |= static_cast<std::uint8_t>(1u << id);
+        clock.Add(id, k.NextSharedClock());
+      }
     }
     const int first = clock.id;
     if (first < 0 || clock.value >= until) break;
 
     Cog& c = *cogs_[static_cast<std::size_t>(first)];
-    c.hub_horizon = {slot.Without(first), write.Without(first)};
+    for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1) {
+      cogs_[static_cast<std::size_t>(std::countr_zero(others))]->LimitHubOf(c);
+    }
     const bool coupled = clock.second != kNoHorizon && PinsCoupled(drivers, samplers);
     const std::uint64_t slice_end = coupled ? std::min(until, clock.second + 1) : until;
     if (modes_[static_cast<std::size_t>(first)] == CogMode::Spin) {
@@ -150,7 +151,7 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     } else {
       c.RunUntil(slice_end);
     }
-    c.hub_horizon = {kNoHorizon, kNoHorizon};
+    c.ClearHubBounds();
     if (c.stop_requested) {
       c.stop_requested = false;
       ApplyPendingSelfAction(first);

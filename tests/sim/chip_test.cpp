@@ -1,5 +1,8 @@
 // The whole chip: cogs meeting at the hub in the order of their slots, cog starts and stops, locks
 // and the pins as the OR of the cogs' outputs.
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sim_test_support.h"
@@ -61,6 +64,73 @@ TEST(Chip, HubAccessesOfTwoCogsHappenInSlotOrder) {
     EXPECT_EQ(chip.cog(2).ram[23], c.read2);
     EXPECT_EQ((chip.cog(1).flags & kFlagC) != 0, c.carry1);
     EXPECT_EQ((chip.cog(2).flags & kFlagC) != 0, c.carry2);
+  }
+}
+
+// A cog may run past another's waiting hub access, but never so that the two would meet out of
+// the order of their slots: cog 2 waits for its slot 20 while cog 1 comes to an access at a later
+// slot (34 or 50). Each case gives the value the slot order leaves in the reader's 23.
+TEST(Chip, AccessesPassAWaitingOneOnlyWhereTheOrderCannotShow) {
+  constexpr std::uint32_t kX = 0x100, kY = 0x200, kOld = 0x11111111, kNew = 0x5A5A5A5A;
+  const std::uint32_t mov = Word(MOV, WR, 25, 25);
+  const std::uint32_t write_x = Word(WRLONG, 0, 20, 21);
+  const std::uint32_t read_x = Word(RDLONG, WR, 23, 21);
+  struct PassCase {
+    const char* name;
+    std::vector<std::uint32_t> cog1, cog2;  // from 12 on; each ends in a jump to itself
+    int reader;
+    std::uint32_t read;
+  };
+  const auto spin = [](std::uint32_t at) { return Word(JMPRET, IMM, 0, at); };
+  const PassCase cases[] = {
+      {"a write waits for an earlier read of its long",
+       {mov, mov, write_x, spin(15)},
+       {mov, mov, mov, mov, read_x, spin(17)},
+       2,
+       kOld},
+      {"and for one of a long it writes a byte of",
+       {mov, mov, Word(WRBYTE, 0, 20, 22), spin(15)},
+       {mov, mov, mov, mov, read_x, spin(17)},
+       2,
+       kOld},
+      {"a write to another long goes first",
+       {mov, mov, Word(WRLONG, 0, 20, 24), spin(15)},
+       {mov, mov, mov, mov, read_x, spin(17)},
+       2,
+       kOld},
+      {"a read waits for an earlier write of its long",
+       {mov, mov, read_x, spin(15)},
+       {mov, mov, mov, mov, write_x, spin(17)},
+       1,
+       kNew},
+      {"a read waits for the write that follows an earlier read",
+       {mov, mov, mov, mov, mov, mov, read_x, spin(19)},
+       {mov, mov, mov, mov, Word(RDLONG, WR, 23, 24), write_x, spin(18)},
+       1,
+       kNew},
+      {"and for one the earlier read makes of the code after it",
+       {mov, mov, mov, mov, mov, mov, read_x, spin(19)},
+       {mov, mov, mov, mov, Word(RDLONG, WR, 18, 24), mov, spin(18), spin(19)},
+       1,
+       kNew},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Propeller chip;
+    (void)chip.HubWrite(kX, HubWidth::Long, kOld);
+    (void)chip.HubWrite(kY, HubWidth::Long, write_x);  // what the last case loads as code
+    for (const auto& [id, code, start] : {std::tuple{1, &c.cog1, 10u}, std::tuple{2, &c.cog2, 0u}}) {
+      std::array<std::uint32_t, kCogImageLongs> image{};
+      std::copy(code->begin(), code->end(), image.begin() + 12);
+      image[20] = kNew;
+      image[21] = kX;
+      image[22] = kX + 3;
+      image[24] = kY;
+      chip.StartCog(id, image, 0, start);
+      chip.cog(id).pc = 12;
+    }
+    chip.RunUntil(200);
+    EXPECT_EQ(chip.cog(c.reader).ram[23], c.read);
   }
 }
 

@@ -21,8 +21,9 @@ void Interpreter::Start() {
 void Interpreter::RunUntil(std::uint64_t until) {
   while (cog_.time < until && cog_.Waiting() != CogWait::Pins && !cog_.stop_requested) {
     // A bytecode starts with its opcode's hub read: it waits while other cogs' hub slots come
-    // first. Its further hub accesses, writes among them, follow within the bytecode.
-    if (!cog_.HubSlotReady(HubAccess::Write)) break;
+    // first. Its further hub accesses, writes among them, follow within the bytecode, after the
+    // decoding.
+    if (!cog_.StepReady(pcurr_, 4 * cost::kDecode)) break;
     const std::uint64_t start = cog_.time;
     Step();
     cog_.RunCounters(cog_.time - start);

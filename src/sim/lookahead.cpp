@@ -1,0 +1,163 @@
+#include "sim/lookahead.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+
+#include "core/instruction_table.h"
+
+namespace virk::sim {
+
+namespace {
+
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
+constexpr std::uint32_t kR = 1u << 23, kI = 1u << 22;
+constexpr std::uint32_t kAlways = 0xFu << 18, kCondition = 0xFu << 18;
+// Paths are followed over this many places, and twice as many steps (a place is seen again when a
+// path reaches it earlier); past that the bound is the earliest clock still to be followed.
+constexpr std::size_t kMaxSteps = 48;
+
+// What the look needs to know of a word, by its top ten bits.
+enum class Kind : std::uint8_t { Plain, HubRead, HubWrite, Jump, Branch };
+
+const std::array<Kind, 1024> kKinds = [] {
+  std::array<Kind, 1024> kinds{};
+  for (std::uint32_t top = 0; top < kinds.size(); ++top) {
+    const std::uint32_t w = top << 22;
+    switch (OperationOf(w)) {
+      case Operation::HubOp:
+        kinds[top] = Kind::HubWrite;
+        break;
+      case Operation::HubMemory:
+        kinds[top] = (w & kR) ? Kind::HubRead : Kind::HubWrite;
+        break;
+      case Operation::Jmpret:
+        kinds[top] = Kind::Jump;
+        break;
+      case Operation::Djnz:
+      case Operation::Tjnz:
+      case Operation::Tjz:
+        kinds[top] = Kind::Branch;
+        break;
+      default:
+        kinds[top] = Kind::Plain;
+        break;
+    }
+  }
+  return kinds;
+}();
+
+struct Place {
+  std::uint64_t pc;
+  std::uint64_t time;  // the earliest clock the instruction at pc can start
+};
+
+}  // namespace
+
+// Every instruction takes at least 4 clocks and a hub instruction reaches the hub no earlier than
+// its own slot, so the earliest start of each hub instruction along the paths bounds its slot. The
+// code is read as the cog holds it now: a path that writes into an instruction it runs, or into a
+// register an indirect jump takes its target from, makes the look worthless.
+HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
+                             std::uint32_t word, std::uint64_t slot) {
+  std::bitset<512> read_from;
+  kept_ = 0;
+  auto depend = [&](std::uint32_t address) {
+    if (read_from.test(address)) return;
+    read_from.set(address);
+    if (kept_ < kKeptWords) {
+      addresses_[kept_] = static_cast<std::uint16_t>(address);
+      words_[kept_] = ram[address];
+    }
+    ++kept_;
+  };
+  std::bitset<512> written;
+  if (word & kR) written.set((word >> 9) & 0x1FFu);
+  // Each step leaves at most one place to come back to.
+  std::array<Place, 2 * kMaxSteps> todo;
+  std::size_t pending = 0;
+  std::array<Place, kMaxSteps> seen;
+  std::size_t known = 0;
+  std::uint64_t access = kNever;
+  std::uint64_t write = kNever;
+  Place at{(pc + 1) & 0x1FFu, slot + 5};
+  std::size_t steps = 0;
+  for (;;) {
+    bool go_on = at.time < write;
+    if (go_on) {
+      Place* const end = seen.data() + known;
+      Place* const earlier = std::find_if(seen.data(), end, [&](const Place& p) { return p.pc == at.pc; });
+      go_on = earlier == end || at.time < earlier->time;
+      if (go_on && (steps == todo.size() || (earlier == end && known == seen.size()))) {
+        for (std::size_t k = 0; k < pending; ++k) at.time = std::min(at.time, todo[k].time);
+        access = std::min(access, at.time);
+        write = std::min(write, at.time);
+        break;
+      }
+      if (go_on) {
+        ++steps;
+        if (earlier == end) {
+          seen[known++] = at;
+        } else {
+          earlier->time = at.time;
+        }
+      }
+    }
+    if (go_on) {
+      depend(static_cast<std::uint32_t>(at.pc));
+      const std::uint32_t w = ram[at.pc];
+      const std::uint64_t next = (at.pc + 1) & 0x1FFu;
+      const std::uint64_t after = at.time + 4;
+      // The instruction fetched from $1FF never runs, nor one whose condition is never.
+      const bool runs = (w & kCondition) != 0 && at.pc != 0x1FF;
+      const bool always = (w & kCondition) == kAlways;
+      if (runs && (w & kR)) written.set((w >> 9) & 0x1FFu);
+      const std::uint32_t s = w & 0x1FFu;
+      switch (runs ? kKinds[w >> 22] : Kind::Plain) {
+        case Kind::HubWrite:
+          access = std::min(access, at.time);
+          write = std::min(write, at.time);
+          go_on = false;
+          break;
+        case Kind::HubRead:
+          access = std::min(access, at.time);
+          at = {next, always ? HubSlotAt(id, at.time) + 5 : after};
+          break;
+        case Kind::Jump:
+        case Kind::Branch:
+          if (!(w & kI)) depend(s);
+          if (!always || kKinds[w >> 22] == Kind::Branch) todo[pending++] = {next, after};
+          at = {(w & kI) ? s : ram[s] & 0x1FFu, after};
+          break;
+        case Kind::Plain:
+          at = {next, after};
+          break;
+      }
+    }
+    if (!go_on) {
+      if (pending == 0) break;
+      at = todo[--pending];
+    }
+  }
+  const std::uint64_t no_look = slot + 16;
+  if ((read_from & written).any()) return {no_look, no_look};
+  auto bound = [&](std::uint64_t start) {
+    return start == kNever ? kNever : std::max(no_look, HubSlotAt(id, start));
+  };
+  return {bound(access), bound(write)};
+}
+
+HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
+                           std::uint32_t word, std::uint64_t slot) {
+  auto shift = [](std::uint64_t v, std::uint64_t by) { return v == kNever ? kNever : v + by; };
+  bool same = pc == pc_ && word == word_ && kept_ <= kKeptWords;
+  for (std::size_t i = 0; same && i < kept_; ++i) same = ram[addresses_[i]] == words_[i];
+  if (same) return {shift(offsets_.next_access, slot), shift(offsets_.next_write, slot)};
+  const HubLookahead look = Follow(id, ram, pc, word, slot);
+  pc_ = pc;
+  word_ = word;
+  offsets_ = {shift(look.next_access, 0 - slot), shift(look.next_write, 0 - slot)};
+  return look;
+}
+
+}  // namespace virk::sim
