@@ -30,7 +30,7 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, s
   prefetch_stale_ = kNoAddress;
   video_frame_end = 0;
   stop_requested = false;
-  look_time_ = kNoHorizon;
+  limits_time_ = kNoHorizon;
   OutputsMayHaveChanged();
 }
 
@@ -57,7 +57,7 @@ void Cog::Poke(std::uint32_t address, std::uint32_t value) {
   ram[address] = value;
   if (address >= reg::Outa) SpecialWrite(address, value);
   ApplyCounterWrites();
-  look_time_ = kNoHorizon;
+  limits_time_ = kNoHorizon;
 }
 
 namespace {
@@ -74,39 +74,44 @@ std::pair<std::uint32_t, std::uint32_t> HubBytes(std::uint32_t word, std::uint32
 
 }  // namespace
 
-const Cog::HubWaitLook* Cog::FreshWaitLook() const {
-  if (((wait_word_ >> 18) & 0xFu) == 0) return nullptr;  // StepReady's look is out of date
-  look_.after = code_look_.Past(id_, ram, pc, wait_word_, HubSlot());
-  // Only an address from RAM, PAR or the word itself stays as it is while the cog waits.
-  const std::uint32_t s = wait_word_ & 0x1FFu;
-  look_.bytes_known = (wait_word_ >> 26) != kHubOpcode && ((wait_word_ & (1u << 22)) || s <= reg::Par);
-  if (look_.bytes_known) std::tie(look_.low, look_.high) = HubBytes(wait_word_, Source(wait_word_) & 0xFFFFu);
-  look_time_ = time;
-  return &look_;
-}
-
-std::uint64_t Cog::NextWriteSlot() const {
-  if (wait_ != CogWait::Hub || waiting_access_ != HubAccess::Read) return HubSlot();
-  const HubWaitLook* look = WaitLook();
-  return look ? look->after.next_write : HubSlot() + 16;
+const Cog::HubLimits& Cog::FreshLimits() const {
+  const std::uint64_t slot = HubSlot();
+  HubLimits& l = limits_;
+  l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, false, {}};
+  const auto write = static_cast<std::size_t>(HubAccess::Write),
+             read = static_cast<std::size_t>(HubAccess::Read);
+  // A cog waiting to read has its next chance to write a rotation later, or later still where its
+  // code shows it. (StepReady's limits do not hold any longer once this runs for its wait.)
+  const bool pasm_wait = wait_ == CogWait::Hub && ((wait_word_ >> 18) & 0xFu) != 0;
+  if (pasm_wait && trap_below == 0) {
+    const HubLookahead after = code_look_.Past(id_, ram, pc, wait_word_, slot);
+    if (waiting_access_ == HubAccess::Read) l.plain[read] = after.next_write - 1;
+    l.fenced = l.plain;
+    // Only an address from RAM, PAR or the word itself stays as it is while the cog waits.
+    const std::uint32_t s = wait_word_ & 0x1FFu;
+    if ((wait_word_ >> 26) != kHubOpcode && ((wait_word_ & (1u << 22)) || s <= reg::Par)) {
+      const auto [low, high] = HubBytes(wait_word_, Source(wait_word_) & 0xFFFFu);
+      l.fenced[write] = after.next_access - 1;
+      if (waiting_access_ == HubAccess::Write) l.fenced[read] = after.next_write - 1;
+      l.fenced_on = true;
+      l.fence = {low, high, waiting_access_};
+    }
+  } else if (pasm_wait && waiting_access_ == HubAccess::Read) {
+    l.plain[read] = l.fenced[read] = slot + 15;
+  }
+  limits_time_ = time;
+  limits_wait_ = wait_;
+  limits_debugged_ = trap_below != 0;
+  return l;
 }
 
 void Cog::LimitHubOf(Cog& runner) const {
-  const std::uint64_t any = HubSlot() - 1;
-  const std::uint64_t write = NextWriteSlot() - 1;
-  std::uint64_t fenced_any = any;
-  std::uint64_t fenced_write = write;
-  if (const HubWaitLook* look = WaitLook(); look && look->bytes_known) {
-    // Past the waiting access, the runner only has to keep clear of the bytes it touches.
-    fenced_any = look->after.next_access - 1;
-    if (waiting_access_ == HubAccess::Write) fenced_write = look->after.next_write - 1;
-    runner.fences_[runner.fence_count_++] = {look->low, look->high, waiting_access_};
+  const HubLimits& l = Limits();
+  for (std::size_t k = 0; k < 2; ++k) {
+    runner.hub_horizon[k] = std::min(runner.hub_horizon[k], l.plain[k]);
+    runner.hub_fenced[k] = std::min(runner.hub_fenced[k], l.fenced[k]);
   }
-  auto lower = [](std::uint64_t& bound, std::uint64_t v) { bound = std::min(bound, v); };
-  lower(runner.hub_horizon[static_cast<std::size_t>(HubAccess::Write)], any);
-  lower(runner.hub_horizon[static_cast<std::size_t>(HubAccess::Read)], write);
-  lower(runner.hub_fenced[static_cast<std::size_t>(HubAccess::Write)], fenced_any);
-  lower(runner.hub_fenced[static_cast<std::size_t>(HubAccess::Read)], fenced_write);
+  if (l.fenced_on) runner.fences_[runner.fence_count_++] = l.fence;
 }
 
 // Reads pass reads; everything else that shares a byte keeps its order.

@@ -209,17 +209,16 @@ class Cog {
     const std::uint64_t slot = HubSlot();
     if (slot <= hub_horizon[static_cast<std::size_t>(HubAccess::Write)]) return true;
     wait_ = CogWait::Hub;
-    wait_word_ = 0;  // its condition is never: the look below stands for the code
+    wait_word_ = 0;  // its condition is never: the limits below stand for the code
     waiting_access_ = HubAccess::Read;
     const std::uint64_t next = HubSlotAt(id_, slot + 5 + quiet_clocks);
-    look_ = {true, first_read & 0xFFFFu, (first_read & 0xFFFFu) + 1, {next, next}};
-    look_time_ = time;
+    const std::uint32_t byte = first_read & 0xFFFFu;
+    limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, true, {byte, byte + 1, HubAccess::Read}};
+    limits_time_ = time;
+    limits_wait_ = wait_;
+    limits_debugged_ = trap_below != 0;
     return false;
   }
-  // The earliest slot at which this cog may write to the hub (HubSlot() is the earliest for any
-  // access): a cog waiting to read has its next chance to write a rotation later, or later still
-  // where its code shows it (not under the debugger, whose kernel may take the cog over).
-  std::uint64_t NextWriteSlot() const;
   // Bounds `runner`'s hub accesses in its present run so that they keep the order of their slots
   // with this cog's: the chip calls it for every other cog that can run.
   void LimitHubOf(Cog& runner) const;
@@ -260,20 +259,26 @@ class Cog {
     prefetch_stale_ = kNoAddress;
     StepWord(w);
   }
-  // What other cogs may know of this cog while it waits for the hub: the bytes its waiting access
-  // touches (when its address cannot change meanwhile) and where its next accesses can come.
-  struct HubWaitLook {
-    bool bytes_known = false;
-    std::uint32_t low = 0, high = 0;  // bytes [low, high)
-    HubLookahead after{};
+  // Bytes of hub memory an access touches, [low, high).
+  struct HubFence {
+    std::uint32_t low, high;
+    HubAccess access;
   };
-  // Null unless the cog is PASM waiting for the hub and not under the debugger, whose kernel may
-  // take the cog over.
-  const HubWaitLook* WaitLook() const {
-    if (wait_ != CogWait::Hub || trap_below != 0) return nullptr;
-    return look_time_ == time ? &look_ : FreshWaitLook();
+  // What this cog lets the other cogs' accesses do in its present state, by their HubAccess: the
+  // latest slots at which they may go, and the later ones at which they may go if they keep clear
+  // of the bytes of the access it waits to make (when it waits at an address that cannot change
+  // meanwhile, and not under the debugger, whose kernel may take the cog over).
+  struct HubLimits {
+    std::array<std::uint64_t, 2> plain;
+    std::array<std::uint64_t, 2> fenced;
+    bool fenced_on;
+    HubFence fence;
+  };
+  const HubLimits& Limits() const {
+    const bool fresh = limits_time_ == time && limits_wait_ == wait_ && limits_debugged_ == (trap_below != 0);
+    return fresh ? limits_ : FreshLimits();
   }
-  const HubWaitLook* FreshWaitLook() const;
+  const HubLimits& FreshLimits() const;
   bool MeetsFence(std::uint32_t word, HubAccess access);
   std::uint32_t SpecialSource(std::uint32_t s) const;
   std::uint32_t PhaseRead(const Counter& k) const;
@@ -304,16 +309,14 @@ class Cog {
   static constexpr std::uint32_t kNoAddress = 0x200;
   std::uint32_t prefetch_stale_ = kNoAddress;  // address whose prefetched word predates a write
   std::uint32_t prefetch_word_ = 0;
-  // WaitLook's last answer and the clock it holds for: a cog's state only changes when it runs, and
-  // every run moves its clock on. Start and Poke forget it.
-  mutable HubWaitLook look_;
-  mutable std::uint64_t look_time_ = kNoHorizon;
+  // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
+  // every run moves its clock on or makes it wait. Start and Poke forget it.
+  mutable HubLimits limits_{};
+  mutable std::uint64_t limits_time_ = kNoHorizon;
+  mutable CogWait limits_wait_ = CogWait::None;
+  mutable bool limits_debugged_ = false;
   mutable HubLook code_look_;
   // Bytes other cogs wait to reach at slots before this cog's run goes past hub_horizon.
-  struct HubFence {
-    std::uint32_t low, high;
-    HubAccess access;
-  };
   std::array<HubFence, 7> fences_{};
   std::size_t fence_count_ = 0;
 };

@@ -59,17 +59,17 @@ struct Place {
 // code is read as the cog holds it now: a path that writes into an instruction it runs, or into a
 // register an indirect jump takes its target from, makes the look worthless.
 HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
-                             std::uint32_t word, std::uint64_t slot) {
+                             std::uint32_t word, std::uint64_t slot, Kept& kept) {
   std::bitset<512> read_from;
-  kept_ = 0;
+  kept.words = 0;
   auto depend = [&](std::uint32_t address) {
     if (read_from.test(address)) return;
     read_from.set(address);
-    if (kept_ < kKeptWords) {
-      addresses_[kept_] = static_cast<std::uint16_t>(address);
-      words_[kept_] = ram[address];
+    if (kept.words < kKeptWords) {
+      kept.addresses[kept.words] = static_cast<std::uint16_t>(address);
+      kept.values[kept.words] = ram[address];
     }
-    ++kept_;
+    ++kept.words;
   };
   std::bitset<512> written;
   if (word & kR) written.set((word >> 9) & 0x1FFu);
@@ -150,13 +150,14 @@ HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, 
 HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                            std::uint32_t word, std::uint64_t slot) {
   auto shift = [](std::uint64_t v, std::uint64_t by) { return v == kNever ? kNever : v + by; };
-  bool same = pc == pc_ && word == word_ && kept_ <= kKeptWords;
-  for (std::size_t i = 0; same && i < kept_; ++i) same = ram[addresses_[i]] == words_[i];
-  if (same) return {shift(offsets_.next_access, slot), shift(offsets_.next_write, slot)};
-  const HubLookahead look = Follow(id, ram, pc, word, slot);
-  pc_ = pc;
-  word_ = word;
-  offsets_ = {shift(look.next_access, 0 - slot), shift(look.next_write, 0 - slot)};
+  Kept& kept = kept_[pc & (kept_.size() - 1)];
+  bool same = pc == kept.pc && word == kept.word && kept.words <= kKeptWords;
+  for (std::size_t i = 0; same && i < kept.words; ++i) same = ram[kept.addresses[i]] == kept.values[i];
+  if (same) return {shift(kept.offsets.next_access, slot), shift(kept.offsets.next_write, slot)};
+  const HubLookahead look = Follow(id, ram, pc, word, slot, kept);
+  kept.pc = pc;
+  kept.word = word;
+  kept.offsets = {shift(look.next_access, 0 - slot), shift(look.next_write, 0 - slot)};
   return look;
 }
 

@@ -21,25 +21,28 @@ struct HubLookahead {
   std::uint64_t next_write;
 };
 
-// One cog's looks past its hub instructions. The last one holds again, shifted to the new slot,
-// while the cog waits at the same word and the words it read are unchanged: a cog mostly waits in
-// the same loop.
+// One cog's looks past its hub instructions. A look holds again, shifted to the new slot, while
+// the cog waits at the same word and the words it read are unchanged: a cog mostly waits at the
+// same few places of a loop, so the last looks are kept by place.
 class HubLook {
  public:
   [[nodiscard]] HubLookahead Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                                   std::uint32_t word, std::uint64_t slot);
 
  private:
-  HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc, std::uint32_t word,
-                      std::uint64_t slot);
-
   static constexpr std::size_t kKeptWords = 16;
-  std::uint32_t pc_ = 0x200;  // no look kept
-  std::uint32_t word_ = 0;
-  std::size_t kept_ = 0;  // more than kKeptWords: the look is not kept
-  std::array<std::uint16_t, kKeptWords> addresses_{};
-  std::array<std::uint32_t, kKeptWords> words_{};
-  HubLookahead offsets_{};  // from the slot; ~0 stays ~0
+  struct Kept {
+    std::uint32_t pc = 0x200;  // none
+    std::uint32_t word = 0;
+    std::size_t words = 0;  // more than kKeptWords: not kept
+    std::array<std::uint16_t, kKeptWords> addresses{};
+    std::array<std::uint32_t, kKeptWords> values{};
+    HubLookahead offsets{};  // from the slot; ~0 stays ~0
+  };
+  static HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
+                             std::uint32_t word, std::uint64_t slot, Kept& kept);
+
+  std::array<Kept, 4> kept_{};  // by the low bits of pc
 };
 
 }  // namespace virk::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "sim/rom.h"
 
@@ -203,13 +204,50 @@ std::uint32_t Propeller::DrivenPins() const {
 
 std::vector<ChipEvent> Propeller::TakeEvents() { return std::exchange(events_, {}); }
 
+namespace {
+
+// Hub memory holds its longs little-endian, as the cogs see them.
+std::uint32_t LoadHubValue(const std::uint8_t* at, HubWidth width) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (width == HubWidth::Byte) return at[0];
+    if (width == HubWidth::Word) {
+      std::uint16_t v;
+      std::memcpy(&v, at, sizeof v);
+      return v;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  } else {
+    std::uint32_t v = at[0];
+    if (width != HubWidth::Byte) v |= std::uint32_t{at[1]} << 8;
+    if (width == HubWidth::Long) v |= std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
+    return v;
+  }
+}
+
+void StoreHub(std::uint8_t* at, HubWidth width, std::uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (width == HubWidth::Byte) {
+      at[0] = static_cast<std::uint8_t>(value);
+    } else if (width == HubWidth::Word) {
+      const auto v = static_cast<std::uint16_t>(value);
+      std::memcpy(at, &v, sizeof v);
+    } else {
+      std::memcpy(at, &value, sizeof value);
+    }
+  } else {
+    const int bytes = width == HubWidth::Byte ? 1 : width == HubWidth::Word ? 2 : 4;
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+}  // namespace
+
 HubAnswer Propeller::HubRead(std::uint32_t address, HubWidth width) {
   const std::uint32_t a = address & kWidthMask[static_cast<int>(width)];
-  std::uint32_t v = hub_[a];
-  if (width != HubWidth::Byte) v |= std::uint32_t{hub_[a + 1]} << 8;
-  if (width == HubWidth::Long) v |= std::uint32_t{hub_[a + 2]} << 16 | std::uint32_t{hub_[a + 3]} << 24;
   // Answered from the local: reading stale_ back right after its two parts were stored stalls.
-  const HubAnswer answer{v, system_carry_};
+  const HubAnswer answer{LoadHubValue(&hub_[a], width), system_carry_};
   stale_ = answer;
   return answer;
 }
@@ -217,11 +255,7 @@ HubAnswer Propeller::HubRead(std::uint32_t address, HubWidth width) {
 HubAnswer Propeller::HubWrite(std::uint32_t address, HubWidth width, std::uint32_t value) {
   const HubAnswer old = HubRead(address, width);
   const std::uint32_t a = address & kWidthMask[static_cast<int>(width)];
-  if (a < kHubRamBytes) {
-    const int bytes = width == HubWidth::Byte ? 1 : width == HubWidth::Word ? 2 : 4;
-    for (int i = 0; i < bytes; ++i)
-      hub_[a + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
+  if (a < kHubRamBytes) StoreHub(&hub_[a], width, value);
   return old;
 }
 
