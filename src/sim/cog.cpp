@@ -114,9 +114,10 @@ void Cog::LimitHubOf(Cog& runner) const {
   if (l.fenced_on) runner.fences_[runner.fence_count_++] = l.fence;
 }
 
-// Reads pass reads; everything else that shares a byte keeps its order.
+// Reads pass reads; everything else that shares a byte keeps its order. A HUBOP reaches what
+// every cog shares.
 bool Cog::MeetsFence(std::uint32_t word, HubAccess access) {
-  if (((word >> 18) & 0xFu) == 0 || (word >> 26) == kHubOpcode) return true;
+  if ((word >> 26) == kHubOpcode) return true;
   const auto [low, high] = HubBytes(word, Source(word) & 0xFFFFu);
   for (std::size_t i = 0; i < fence_count_; ++i) {
     const HubFence& f = fences_[i];
