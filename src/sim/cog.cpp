@@ -8,6 +8,13 @@
 
 namespace virk::sim {
 
+namespace {
+
+// The clocks one chain of routines in RunUntil may cover.
+constexpr std::uint64_t kChainClocks = 1024;
+
+}  // namespace
+
 Cog::Cog(int id, CogBus& bus) : id_(id), bus_(bus), dispatch_(DispatchTable()) {}
 
 void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, std::uint64_t start_time) {
@@ -40,8 +47,25 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   Step();
   std::uint64_t count = 1;
   while (time < until && pc >= trap_below && wait_ == CogWait::None && !stop_requested) {
-    StepFetched();
-    ++count;
+    if (counter_work_) [[unlikely]] {
+      // One instruction at a time: the counters follow each.
+      const std::uint64_t start = time;
+      Execute(Fetch(pc));
+      FinishCounters(time - start);
+      ++count;
+      continue;
+    }
+    // A chain of routines, each going on with the next. Every instruction takes 4 clocks or
+    // more, so the window bounds the depth of the calls where the compiler does not make them
+    // jumps.
+    run_end_ = std::min(until, time + kChainClocks);
+    chained_ = 0;
+    Continue(State());
+    run_end_ = 0;
+    count += chained_;
+    // An instruction of the chain wrote a counter register; the counters were off until then.
+    if (counter_work_) [[unlikely]]
+      ApplyCounterWrites();
   }
   return count;
 }
@@ -49,7 +73,7 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
 std::uint32_t Cog::Peek(std::uint32_t address) const {
   address &= 0x1FFu;
   if (address == reg::Ina) return bus_.Pins();  // the debugger's look does not count as sampling
-  return address < reg::Par ? ram[address] : SpecialSource(address);
+  return address < reg::Par ? ram[address] : SpecialSource(address, time);
 }
 
 void Cog::Poke(std::uint32_t address, std::uint32_t value) {
@@ -151,13 +175,13 @@ std::uint32_t Cog::PhaseRead(const Counter& k) const {
   return k.phs + 2u * k.frq;
 }
 
-std::uint32_t Cog::SpecialSource(std::uint32_t s) const {
+std::uint32_t Cog::SpecialSource(std::uint32_t s, std::uint64_t now) const {
   switch (s) {
     case reg::Par:
       return par;
     case reg::Cnt:
       // The source is read in the third clock of the instruction.
-      return static_cast<std::uint32_t>(time + 2);
+      return static_cast<std::uint32_t>(now + 2);
     case reg::Ina:
       samples_pins_ = true;
       return bus_.Pins();
@@ -191,6 +215,7 @@ void Cog::SpecialWrite(std::uint32_t d, std::uint32_t value) {
       counter_writes_.value[slot] = value;
       counter_writes_.mask |= static_cast<std::uint8_t>(1u << slot);
       counter_work_ = true;
+      EndChain();
       break;
     }
     default:

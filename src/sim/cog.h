@@ -23,8 +23,21 @@ inline constexpr std::uint32_t Par = 0x1F0, Cnt = 0x1F1, Ina = 0x1F2, Inb = 0x1F
 // The flags as the condition field indexes them: Z is bit 0, C is bit 1.
 inline constexpr std::uint32_t kFlagZ = 1u, kFlagC = 2u;
 
+// The Z, C, R and I bits of a word (bits 25..22) as the low four bits of its dispatch index.
+inline constexpr std::uint32_t kBitI = 1u, kBitR = 2u, kBitC = 4u, kBitZ = 8u;
+
+// What every instruction changes besides RAM. Each routine takes it by value and hands it on to
+// the next, so that it stays in machine registers from one instruction to the next.
+struct CogState {
+  std::uint64_t time;
+  std::uint32_t pc;
+  std::uint32_t flags;
+};
+
 class Cog;
-using ExecFn = void (*)(Cog&, std::uint32_t word);
+// Carries out one word (its condition met) from the state before it and hands the state after it
+// on (Cog::Continue). Nothing is returned, so that each routine can end in a jump to the next.
+using ExecFn = void (*)(Cog&, std::uint32_t word, CogState);
 
 // One of the two counter modules of a cog.
 struct Counter {
@@ -95,12 +108,11 @@ class Cog {
 
   // Carries out `word` as if it stood at pc (the counters are not brought up to date).
   void Execute(std::uint32_t word) {
-    // The condition field is a truth table over {C, Z}; the instruction fetched from $1FF is
-    // always cancelled by the pipeline.
-    if (((word >> (18 + flags)) & 1u) && pc != 0x1FF) {
-      dispatch_[word >> 22](*this, word);
+    const CogState st = State();
+    if (Runs(word, st)) [[likely]] {
+      dispatch_[word >> 22](*this, word, st);
     } else {
-      Next(4);
+      SetState(Next(st, 4));
     }
   }
 
@@ -140,42 +152,84 @@ class Cog {
   CogBus& bus() { return bus_; }
 
   // ---- used by the instruction groups ----
+  // Every routine ends here with the state after it: within a run (RunUntil) it goes on with the
+  // next instruction at once, else the state goes back into the members. Each routine thus has a
+  // jump of its own to the next one, which a branch predictor tells apart where one shared call
+  // would mix up all instruction sequences; and pc, flags and time stay in machine registers.
+  void Continue(CogState st) {
+    while (st.time < run_end_ && st.pc >= trap_below) {
+      const std::uint32_t w = Fetch(st.pc);
+      ++chained_;
+      if (Runs(w, st)) [[likely]] {
+        return dispatch_[w >> 22](*this, w, st);
+      }
+      st = Next(st, 4);
+    }
+    SetState(st);
+  }
+  // Ends the present run of instructions after this one (a wait or a stop ends RunUntil, new
+  // counter work needs the counters to follow each instruction).
+  void EndChain() { run_end_ = 0; }
+  static constexpr std::uint32_t kNoAddress = 0x200;  // no cog address: nothing prefetched
+  CogState State() const { return {time, pc, flags}; }
+  void SetState(CogState st) {
+    time = st.time;
+    pc = st.pc;
+    flags = st.flags;
+  }
   static constexpr std::uint32_t Dest(std::uint32_t w) { return (w >> 9) & 0x1FFu; }
+  // The source value of `w` (Bits: its Z, C, R and I bits).
+  template <std::uint32_t Bits>
+  std::uint32_t Source(std::uint32_t w, const CogState& st) const {
+    const std::uint32_t s = w & 0x1FFu;
+    if constexpr ((Bits & kBitI) != 0) return s;
+    if (s < reg::Par) [[likely]]
+      return ram[s];
+    return SpecialSource(s, st.time);
+  }
   std::uint32_t Source(std::uint32_t w) const {
     const std::uint32_t s = w & 0x1FFu;
     if (w & (1u << 22)) return s;
     if (s < reg::Par) return ram[s];
-    return SpecialSource(s);
+    return SpecialSource(s, time);
   }
-  void Next(std::uint32_t clocks) {
-    pc = (pc + 1) & 0x1FFu;
-    time += clocks;
+  static constexpr CogState Next(CogState st, std::uint32_t clocks) {
+    return {st.time + clocks, (st.pc + 1) & 0x1FFu, st.flags};
   }
-  // A conditional jump that falls through drops the target it fetched and fetches pc + 1 anew.
-  void FallThrough() {
-    Next(8);
-    prefetch_stale_ = kNoAddress;
+  static constexpr CogState Jump(CogState st, std::uint32_t target, std::uint32_t clocks) {
+    return {st.time + clocks, target & 0x1FFu, st.flags};
   }
-  void Jump(std::uint32_t target, std::uint32_t clocks) {
-    pc = target & 0x1FFu;
-    time += clocks;
-  }
-  // Writes the result and flags that the word's Z, C and R bits ask for.
-  void Store(std::uint32_t w, const AluOut& o) {
-    if (w & (1u << 23)) {
+  // Writes the result and flags that the word's Z, C and R bits (Bits) ask for. `next` is the
+  // address the next instruction was fetched from while this one ran (kNoAddress: it is fetched
+  // afresh, as after a conditional jump that falls through).
+  template <std::uint32_t Bits>
+  void Store(std::uint32_t w, const AluOut& o, CogState& st, std::uint32_t next) {
+    if constexpr ((Bits & kBitR) != 0) {
       const std::uint32_t d = Dest(w);
       if (o.write) {
-        prefetch_stale_ = d;
-        prefetch_word_ = ram[d];
+        if (d == next) [[unlikely]] {
+          prefetch_stale_ = d;
+          prefetch_word_ = ram[d];
+        }
         ram[d] = o.r;
       }
-      // The special registers take the result even when the write to RAM is cancelled.
-      if (d >= reg::Outa) SpecialWrite(d, o.r);
+      // The special registers take the result even when the write to RAM is cancelled. What
+      // they set off outside the cog sees its state before the instruction.
+      if (d >= reg::Outa) [[unlikely]] {
+        SetState(st);
+        SpecialWrite(d, o.r);
+      }
     }
-    if (w & (1u << 25)) flags = (flags & ~kFlagZ) | (o.z ? kFlagZ : 0u);
-    if (w & (1u << 24)) flags = (flags & ~kFlagC) | (o.c ? kFlagC : 0u);
+    if constexpr ((Bits & kBitZ) != 0) st.flags = (st.flags & ~kFlagZ) | (o.z ? kFlagZ : 0u);
+    if constexpr ((Bits & kBitC) != 0) st.flags = (st.flags & ~kFlagC) | (o.c ? kFlagC : 0u);
+  }
+  // The same for an instruction that goes on at pc + 1.
+  template <std::uint32_t Bits>
+  void Store(std::uint32_t w, const AluOut& o, CogState& st) {
+    Store<Bits>(w, o, st, (st.pc + 1) & 0x1FFu);
   }
   void Block(std::uint32_t word) {
+    EndChain();
     wait_ = CogWait::Pins;
     wait_word_ = word;
     samples_pins_ = true;
@@ -193,6 +247,7 @@ class Cog {
     const std::uint64_t slot = HubSlot();
     const auto a = static_cast<std::size_t>(access);
     if (slot > hub_horizon[a] && (slot > hub_fenced[a] || MeetsFence(word, access))) [[unlikely]] {
+      EndChain();
       wait_ = CogWait::Hub;
       wait_word_ = word;
       waiting_access_ = access;
@@ -248,17 +303,25 @@ class Cog {
   std::uint32_t trap_below = 0;  // RunUntil stops when pc enters [0, trap_below)
 
  private:
-  // Step without a wait to re-try.
-  void StepFetched() {
-    // The cog fetched this word while the previous instruction ran, before that one wrote its
-    // result: code that changes the very next instruction still runs the old one.
-    std::uint32_t w = ram[pc];
-    if (pc == prefetch_stale_) [[unlikely]] {
-      w = prefetch_word_;
-    }
-    prefetch_stale_ = kNoAddress;
-    StepWord(w);
+  // The condition field is a truth table over {C, Z}; the instruction fetched from $1FF is always
+  // cancelled by the pipeline.
+  static bool Runs(std::uint32_t word, const CogState& st) {
+    return ((word >> (18 + st.flags)) & 1u) && st.pc != 0x1FF;
   }
+  // Step without a wait to re-try.
+  void StepFetched() { StepWord(Fetch(pc)); }
+  // The word the cog fetched from `address` while the previous instruction ran, before that one
+  // wrote its result: code that changes the very next instruction still runs the old one.
+  std::uint32_t Fetch(std::uint32_t address) {
+    std::uint32_t w = ram[address];
+    if (prefetch_stale_ != kNoAddress) [[unlikely]] {
+      if (address == prefetch_stale_) w = prefetch_word_;
+      prefetch_stale_ = kNoAddress;
+    }
+    return w;
+  }
+  // PAR, CNT (as read in the third clock of an instruction starting at `now`), INA, PHSx.
+  std::uint32_t SpecialSource(std::uint32_t s, std::uint64_t now) const;
   // Bytes of hub memory an access touches, [low, high).
   struct HubFence {
     std::uint32_t low, high;
@@ -280,7 +343,6 @@ class Cog {
   }
   const HubLimits& FreshLimits() const;
   bool MeetsFence(std::uint32_t word, HubAccess access);
-  std::uint32_t SpecialSource(std::uint32_t s) const;
   std::uint32_t PhaseRead(const Counter& k) const;
   void SpecialWrite(std::uint32_t d, std::uint32_t value);
   // After an instruction of `clocks`: the counters run, then the counter writes take effect.
@@ -306,8 +368,11 @@ class Cog {
   CogWait wait_ = CogWait::None;
   std::uint32_t wait_word_ = 0;
   HubAccess waiting_access_ = HubAccess::Write;
-  static constexpr std::uint32_t kNoAddress = 0x200;
   std::uint32_t prefetch_stale_ = kNoAddress;  // address whose prefetched word predates a write
+  // While RunUntil runs a chain of routines: the clock before which they go on, and how many
+  // instructions they started. 0 otherwise, so that Step and Execute carry out one instruction.
+  std::uint64_t run_end_ = 0;
+  std::uint64_t chained_ = 0;
   std::uint32_t prefetch_word_ = 0;
   // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
   // every run moves its clock on or makes it wait. Start and Poke forget it.

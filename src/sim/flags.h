@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/cog.h"
+#include "sim/ops.h"
 
 // The flag arithmetic the instruction groups share: the cog's one adder and the parity rule.
 namespace virk::sim::flags {
@@ -36,11 +37,21 @@ constexpr bool Z(std::uint32_t f) { return (f & kFlagZ) != 0; }
 constexpr bool C(std::uint32_t f) { return (f & kFlagC) != 0; }
 
 // Runs a pure ALU operation (d, s, flags) -> AluOut on the word and moves on by one instruction.
+// Flattened: the operation's helpers fold into each of the sixteen routines.
 template <class Op>
-inline void Alu(Cog& cog, std::uint32_t w, Op op) {
-  const AluOut o = op(cog.ram[Cog::Dest(w)], cog.Source(w), cog.flags);
-  cog.Store(w, o);
-  cog.Next(4);
+struct Alu {
+  template <std::uint32_t Bits>
+  [[gnu::flatten]] static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    const AluOut o = Op{}(cog.ram[Cog::Dest(w)], cog.Source<Bits>(w, st), st.flags);
+    cog.Store<Bits>(w, o, st);
+    cog.Continue(Cog::Next(st, 4));
+  }
+};
+
+// The routines of an ALU operation given as a lambda.
+template <class Op>
+constexpr ops::Routines AluRoutines(Op) {
+  return ops::Specialise<Alu<Op>>();
 }
 
 }  // namespace virk::sim::flags

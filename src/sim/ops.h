@@ -1,79 +1,93 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "sim/cog.h"
 
-// The instruction groups. Each Exec* carries out one word on the cog (its condition already met).
+// The instruction groups: the routines of each instruction, one for each value of its Z, C, R and
+// I bits, so that none of them tests those bits as it runs.
 namespace virk::sim::ops {
 
+using Routines = std::array<ExecFn, 16>;
+
+// Routine::Run<Bits> for each value of the four bits.
+template <class Routine>
+constexpr Routines Specialise() {
+  return []<std::uint32_t... Bits>(std::integer_sequence<std::uint32_t, Bits...>) {
+    return Routines{&Routine::template Run<Bits>...};
+  }
+  (std::make_integer_sequence<std::uint32_t, 16>{});
+}
+
 // ops_hub.cpp
-void ExecHubMemory(Cog&, std::uint32_t);  // WRBYTE/RDBYTE, WRWORD/RDWORD, WRLONG/RDLONG
-void ExecHubOp(Cog&, std::uint32_t);      // CLKSET, COGID, COGINIT, COGSTOP, LOCKNEW ... LOCKCLR
-void ExecUnusedHub(Cog&, std::uint32_t);  // 000100..000111: no hub access, picks up the bus
+extern const Routines kHubMemory;  // WRBYTE/RDBYTE, WRWORD/RDWORD, WRLONG/RDLONG
+extern const Routines kHubOp;      // CLKSET, COGID, COGINIT, COGSTOP, LOCKNEW ... LOCKCLR
+extern const Routines kUnusedHub;  // 000100..000111: no hub access, picks up the bus
 
 // ops_logic.cpp
-void ExecRor(Cog&, std::uint32_t);
-void ExecRol(Cog&, std::uint32_t);
-void ExecShr(Cog&, std::uint32_t);
-void ExecShl(Cog&, std::uint32_t);
-void ExecRcr(Cog&, std::uint32_t);
-void ExecRcl(Cog&, std::uint32_t);
-void ExecSar(Cog&, std::uint32_t);
-void ExecRev(Cog&, std::uint32_t);
-void ExecMovs(Cog&, std::uint32_t);
-void ExecMovd(Cog&, std::uint32_t);
-void ExecMovi(Cog&, std::uint32_t);
-void ExecAnd(Cog&, std::uint32_t);
-void ExecAndn(Cog&, std::uint32_t);
-void ExecOr(Cog&, std::uint32_t);
-void ExecXor(Cog&, std::uint32_t);
-void ExecMuxc(Cog&, std::uint32_t);
-void ExecMuxnc(Cog&, std::uint32_t);
-void ExecMuxz(Cog&, std::uint32_t);
-void ExecMuxnz(Cog&, std::uint32_t);
+extern const Routines kRor;
+extern const Routines kRol;
+extern const Routines kShr;
+extern const Routines kShl;
+extern const Routines kRcr;
+extern const Routines kRcl;
+extern const Routines kSar;
+extern const Routines kRev;
+extern const Routines kMovs;
+extern const Routines kMovd;
+extern const Routines kMovi;
+extern const Routines kAnd;
+extern const Routines kAndn;
+extern const Routines kOr;
+extern const Routines kXor;
+extern const Routines kMuxc;
+extern const Routines kMuxnc;
+extern const Routines kMuxz;
+extern const Routines kMuxnz;
 
 // ops_arith.cpp
-void ExecMins(Cog&, std::uint32_t);
-void ExecMaxs(Cog&, std::uint32_t);
-void ExecMin(Cog&, std::uint32_t);
-void ExecMax(Cog&, std::uint32_t);
-void ExecAdd(Cog&, std::uint32_t);
-void ExecSub(Cog&, std::uint32_t);
-void ExecAddabs(Cog&, std::uint32_t);
-void ExecSubabs(Cog&, std::uint32_t);
-void ExecSumc(Cog&, std::uint32_t);
-void ExecSumnc(Cog&, std::uint32_t);
-void ExecSumz(Cog&, std::uint32_t);
-void ExecSumnz(Cog&, std::uint32_t);
-void ExecMov(Cog&, std::uint32_t);
-void ExecNeg(Cog&, std::uint32_t);
-void ExecAbs(Cog&, std::uint32_t);
-void ExecAbsneg(Cog&, std::uint32_t);
-void ExecNegc(Cog&, std::uint32_t);
-void ExecNegnc(Cog&, std::uint32_t);
-void ExecNegz(Cog&, std::uint32_t);
-void ExecNegnz(Cog&, std::uint32_t);
-void ExecCmps(Cog&, std::uint32_t);
-void ExecCmpsx(Cog&, std::uint32_t);
-void ExecAddx(Cog&, std::uint32_t);
-void ExecSubx(Cog&, std::uint32_t);
-void ExecAdds(Cog&, std::uint32_t);
-void ExecSubs(Cog&, std::uint32_t);
-void ExecAddsx(Cog&, std::uint32_t);
-void ExecSubsx(Cog&, std::uint32_t);
-void ExecCmpsub(Cog&, std::uint32_t);
+extern const Routines kMins;
+extern const Routines kMaxs;
+extern const Routines kMin;
+extern const Routines kMax;
+extern const Routines kAdd;
+extern const Routines kSub;
+extern const Routines kAddabs;
+extern const Routines kSubabs;
+extern const Routines kSumc;
+extern const Routines kSumnc;
+extern const Routines kSumz;
+extern const Routines kSumnz;
+extern const Routines kMov;
+extern const Routines kNeg;
+extern const Routines kAbs;
+extern const Routines kAbsneg;
+extern const Routines kNegc;
+extern const Routines kNegnc;
+extern const Routines kNegz;
+extern const Routines kNegnz;
+extern const Routines kCmps;
+extern const Routines kCmpsx;
+extern const Routines kAddx;
+extern const Routines kSubx;
+extern const Routines kAdds;
+extern const Routines kSubs;
+extern const Routines kAddsx;
+extern const Routines kSubsx;
+extern const Routines kCmpsub;
 
 // ops_flow.cpp
-void ExecJmpret(Cog&, std::uint32_t);  // JMP, JMPRET, CALL, RET
-void ExecDjnz(Cog&, std::uint32_t);
-void ExecTjnz(Cog&, std::uint32_t);
-void ExecTjz(Cog&, std::uint32_t);
+extern const Routines kJmpret;  // JMP, JMPRET, CALL, RET
+extern const Routines kDjnz;
+extern const Routines kTjnz;
+extern const Routines kTjz;
 
 // ops_wait.cpp
-void ExecWaitpeq(Cog&, std::uint32_t);
-void ExecWaitpne(Cog&, std::uint32_t);
-void ExecWaitcnt(Cog&, std::uint32_t);
-void ExecWaitvid(Cog&, std::uint32_t);
+extern const Routines kWaitpeq;
+extern const Routines kWaitpne;
+extern const Routines kWaitcnt;
+extern const Routines kWaitvid;
 
 }  // namespace virk::sim::ops

@@ -5,7 +5,7 @@
 namespace virk::sim::ops {
 
 using flags::Adder;
-using flags::Alu;
+using flags::AluRoutines;
 using flags::C;
 using flags::Subtract;
 using flags::Z;
@@ -35,127 +35,88 @@ AluOut Limit(std::uint32_t s, bool less, bool take) { return {s, less, s == 0, t
 
 }  // namespace
 
-void ExecMins(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    const bool less = Subtract(d, s, false).negative;
-    return Limit(s, less, less);
-  });
-}
-void ExecMaxs(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    const bool less = Subtract(d, s, false).negative;
-    return Limit(s, less, !less);
-  });
-}
-void ExecMin(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Limit(s, d < s, d < s); });
-}
-void ExecMax(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Limit(s, d < s, d >= s); });
-}
+constexpr Routines kMins = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  const bool less = Subtract(d, s, false).negative;
+  return Limit(s, less, less);
+});
+constexpr Routines kMaxs = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  const bool less = Subtract(d, s, false).negative;
+  return Limit(s, less, !less);
+});
+constexpr Routines kMin =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Limit(s, d < s, d < s); });
+constexpr Routines kMax =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Limit(s, d < s, d >= s); });
 
-void ExecAdd(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, false); });
-}
-void ExecSub(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, true); });
-}
+constexpr Routines kAdd =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, false); });
+constexpr Routines kSub =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, true); });
 // ADDABS subtracts a negative S (C is then that subtraction's borrow); SUBABS adds it.
-void ExecAddabs(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, s >> 31); });
-}
-void ExecSubabs(Cog& cog, std::uint32_t w) {
-  Alu(cog, w,
-      [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, !(s >> 31)); });
-}
-void ExecSumc(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, C(f)); });
-}
-void ExecSumnc(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, !C(f)); });
-}
-void ExecSumz(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, Z(f)); });
-}
-void ExecSumnz(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, !Z(f)); });
-}
+constexpr Routines kAddabs =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, s >> 31); });
+constexpr Routines kSubabs = AluRoutines(
+    [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, !(s >> 31)); });
+constexpr Routines kSumc =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, C(f)); });
+constexpr Routines kSumnc =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, !C(f)); });
+constexpr Routines kSumz =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, Z(f)); });
+constexpr Routines kSumnz =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, !Z(f)); });
 
-void ExecMov(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, false); });
-}
-void ExecNeg(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, true); });
-}
-void ExecAbs(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, s >> 31); });
-}
-void ExecAbsneg(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, !(s >> 31)); });
-}
-void ExecNegc(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, C(f)); });
-}
-void ExecNegnc(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, !C(f)); });
-}
-void ExecNegz(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, Z(f)); });
-}
-void ExecNegnz(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, !Z(f)); });
-}
+constexpr Routines kMov =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, false); });
+constexpr Routines kNeg =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, true); });
+constexpr Routines kAbs =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, s >> 31); });
+constexpr Routines kAbsneg =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, !(s >> 31)); });
+constexpr Routines kNegc =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, C(f)); });
+constexpr Routines kNegnc =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, !C(f)); });
+constexpr Routines kNegz =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, Z(f)); });
+constexpr Routines kNegnz =
+    AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, !Z(f)); });
 
 // The extended forms (X) take C as carry or borrow and keep Z only while every part is zero.
-void ExecCmps(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    const auto a = Subtract(d, s, false);
-    return AluOut{a.r, a.negative, a.r == 0};
-  });
-}
-void ExecCmpsx(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const auto a = Subtract(d, s, C(f));
-    return AluOut{a.r, a.negative, a.r == 0 && Z(f)};
-  });
-}
-void ExecAddx(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const auto a = Adder(d, s, C(f) ? 1u : 0u);
-    return AluOut{a.r, a.carry, a.r == 0 && Z(f)};
-  });
-}
-void ExecSubx(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const auto a = Subtract(d, s, C(f));
-    return AluOut{a.r, !a.carry, a.r == 0 && Z(f)};
-  });
-}
-void ExecAdds(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return SignedSum(d, s, false); });
-}
-void ExecSubs(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return SignedSum(d, s, true); });
-}
-void ExecAddsx(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const auto a = Adder(d, s, C(f) ? 1u : 0u);
-    return AluOut{a.r, a.overflow, a.r == 0 && Z(f)};
-  });
-}
-void ExecSubsx(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const auto a = Subtract(d, s, C(f));
-    return AluOut{a.r, a.overflow, a.r == 0 && Z(f)};
-  });
-}
+constexpr Routines kCmps = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  const auto a = Subtract(d, s, false);
+  return AluOut{a.r, a.negative, a.r == 0};
+});
+constexpr Routines kCmpsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const auto a = Subtract(d, s, C(f));
+  return AluOut{a.r, a.negative, a.r == 0 && Z(f)};
+});
+constexpr Routines kAddx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const auto a = Adder(d, s, C(f) ? 1u : 0u);
+  return AluOut{a.r, a.carry, a.r == 0 && Z(f)};
+});
+constexpr Routines kSubx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const auto a = Subtract(d, s, C(f));
+  return AluOut{a.r, !a.carry, a.r == 0 && Z(f)};
+});
+constexpr Routines kAdds =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return SignedSum(d, s, false); });
+constexpr Routines kSubs =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return SignedSum(d, s, true); });
+constexpr Routines kAddsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const auto a = Adder(d, s, C(f) ? 1u : 0u);
+  return AluOut{a.r, a.overflow, a.r == 0 && Z(f)};
+});
+constexpr Routines kSubsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const auto a = Subtract(d, s, C(f));
+  return AluOut{a.r, a.overflow, a.r == 0 && Z(f)};
+});
 
 // CMPSUB writes D - S only when D >= S; Z reports D = S either way.
-void ExecCmpsub(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    const auto a = Subtract(d, s, false);
-    return AluOut{a.r, a.carry, a.r == 0, a.carry};
-  });
-}
+constexpr Routines kCmpsub = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  const auto a = Subtract(d, s, false);
+  return AluOut{a.r, a.carry, a.r == 0, a.carry};
+});
 
 }  // namespace virk::sim::ops

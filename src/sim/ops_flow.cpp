@@ -4,49 +4,59 @@
 
 namespace virk::sim::ops {
 
+namespace {
+
 // The return address goes into the source field of D; C is the adder's unsigned D < S.
-void ExecJmpret(Cog& cog, std::uint32_t w) {
-  const std::uint32_t d = cog.ram[Cog::Dest(w)];
-  const std::uint32_t s = cog.Source(w);
-  const std::uint32_t r = (d & ~0x1FFu) | ((cog.pc + 1) & 0x1FFu);
-  cog.Store(w, {r, d < s, r == 0});
-  cog.Jump(s, 4);
+struct Jmpret {
+  template <std::uint32_t Bits>
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    const std::uint32_t d = cog.ram[Cog::Dest(w)];
+    const std::uint32_t s = cog.Source<Bits>(w, st);
+    const std::uint32_t r = (d & ~0x1FFu) | ((st.pc + 1) & 0x1FFu);
+    cog.Store<Bits>(w, {r, d < s, r == 0}, st, s & 0x1FFu);
+    cog.Continue(Cog::Jump(st, s, 4));
+  }
+};
+
+// The cog fetches the jump target ahead; a conditional jump that falls through drops it, fetches
+// pc + 1 anew and takes 8 clocks instead of 4.
+inline CogState JumpOrFallThrough(CogState st, bool jump, std::uint32_t target) {
+  return jump ? Cog::Jump(st, target, 4) : Cog::Next(st, 8);
+}
+inline std::uint32_t Fetched(bool jump, std::uint32_t target) {
+  return jump ? target & 0x1FFu : Cog::kNoAddress;
 }
 
-// The cog fetches the jump target ahead; a conditional jump that falls through refetches and
-// takes 8 clocks instead of 4.
-void ExecDjnz(Cog& cog, std::uint32_t w) {
-  const std::uint32_t d = cog.ram[Cog::Dest(w)];
-  const std::uint32_t s = cog.Source(w);
-  const std::uint32_t r = d - 1u;
-  cog.Store(w, {r, d == 0, r == 0});
-  if (r != 0) {
-    cog.Jump(s, 4);
-  } else {
-    cog.FallThrough();
+struct Djnz {
+  template <std::uint32_t Bits>
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    const std::uint32_t d = cog.ram[Cog::Dest(w)];
+    const std::uint32_t s = cog.Source<Bits>(w, st);
+    const std::uint32_t r = d - 1u;
+    const bool jump = r != 0;
+    cog.Store<Bits>(w, {r, d == 0, r == 0}, st, Fetched(jump, s));
+    cog.Continue(JumpOrFallThrough(st, jump, s));
   }
-}
+};
 
-void ExecTjnz(Cog& cog, std::uint32_t w) {
-  const std::uint32_t d = cog.ram[Cog::Dest(w)];
-  const std::uint32_t s = cog.Source(w);
-  cog.Store(w, {d, false, d == 0});
-  if (d != 0) {
-    cog.Jump(s, 4);
-  } else {
-    cog.FallThrough();
+// TJNZ jumps when D is not zero, TJZ when it is.
+template <bool WhenNonZero>
+struct TestJump {
+  template <std::uint32_t Bits>
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    const std::uint32_t d = cog.ram[Cog::Dest(w)];
+    const std::uint32_t s = cog.Source<Bits>(w, st);
+    const bool jump = (d != 0) == WhenNonZero;
+    cog.Store<Bits>(w, {d, false, d == 0}, st, Fetched(jump, s));
+    cog.Continue(JumpOrFallThrough(st, jump, s));
   }
-}
+};
 
-void ExecTjz(Cog& cog, std::uint32_t w) {
-  const std::uint32_t d = cog.ram[Cog::Dest(w)];
-  const std::uint32_t s = cog.Source(w);
-  cog.Store(w, {d, false, d == 0});
-  if (d == 0) {
-    cog.Jump(s, 4);
-  } else {
-    cog.FallThrough();
-  }
-}
+}  // namespace
+
+constexpr Routines kJmpret = Specialise<Jmpret>();
+constexpr Routines kDjnz = Specialise<Djnz>();
+constexpr Routines kTjnz = Specialise<TestJump<true>>();
+constexpr Routines kTjz = Specialise<TestJump<false>>();
 
 }  // namespace virk::sim::ops

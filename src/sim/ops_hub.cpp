@@ -4,33 +4,59 @@
 
 namespace virk::sim::ops {
 
+namespace {
+
 // Bits 27..26 give the width; R set reads into D, R clear writes D. Z reports a zero result, C is
 // whatever the hub's system logic last answered.
-void ExecHubMemory(Cog& cog, std::uint32_t w) {
-  const std::uint32_t clocks = cog.TakeHubSlot(w, static_cast<HubAccess>((w >> 23) & 1u));
-  if (clocks == 0) return;
-  const auto width = static_cast<HubWidth>((w >> 26) & 3u);
-  const std::uint32_t address = cog.Source(w) & 0xFFFFu;
-  const HubAnswer a = (w & (1u << 23)) ? cog.bus().HubRead(address, width)
-                                       : cog.bus().HubWrite(address, width, cog.ram[Cog::Dest(w)]);
-  cog.Store(w, {a.value, a.carry, a.value == 0});
-  cog.Next(clocks);
-}
+struct HubMemory {
+  template <std::uint32_t Bits>
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    constexpr bool read = (Bits & kBitR) != 0;
+    cog.SetState(st);  // the hub slot follows the cog's clock; a cog that waits keeps this state
+    const std::uint32_t clocks = cog.TakeHubSlot(w, read ? HubAccess::Read : HubAccess::Write);
+    if (clocks == 0) return;
+    const auto width = static_cast<HubWidth>((w >> 26) & 3u);
+    const std::uint32_t address = cog.Source<Bits>(w, st) & 0xFFFFu;
+    const HubAnswer a =
+        read ? cog.bus().HubRead(address, width) : cog.bus().HubWrite(address, width, cog.ram[Cog::Dest(w)]);
+    cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
+    cog.Continue(Cog::Next(st, clocks));
+  }
+};
 
-void ExecHubOp(Cog& cog, std::uint32_t w) {
-  const std::uint32_t clocks = cog.TakeHubSlot(w, HubAccess::Write);
-  if (clocks == 0) return;
-  const auto op = static_cast<HubOp>(cog.Source(w) & 7u);
-  const HubAnswer a = cog.bus().HubOperation(cog.id(), op, cog.ram[Cog::Dest(w)], cog.time + clocks);
-  cog.Store(w, {a.value, a.carry, a.value == 0});
-  cog.Next(clocks);
-}
+struct HubOperation {
+  template <std::uint32_t Bits>
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    cog.SetState(st);
+    const std::uint32_t clocks = cog.TakeHubSlot(w, HubAccess::Write);
+    if (clocks == 0) return;
+    const auto op = static_cast<HubOp>(cog.Source<Bits>(w, st) & 7u);
+    const HubAnswer a = cog.bus().HubOperation(cog.id(), op, cog.ram[Cog::Dest(w)], st.time + clocks);
+    cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
+    // A COGINIT or COGSTOP that ends the cog's run ends the chain of instructions with it.
+    const CogState next = Cog::Next(st, clocks);
+    if (cog.stop_requested) {
+      cog.SetState(next);
+    } else {
+      cog.Continue(next);
+    }
+  }
+};
 
 // Opcodes 000100..000111 reach no hub; the ALU passes on what the hub bus holds.
-void ExecUnusedHub(Cog& cog, std::uint32_t w) {
-  const HubAnswer a = cog.bus().StaleBus();
-  cog.Store(w, {a.value, a.carry, a.value == 0});
-  cog.Next(4);
-}
+struct UnusedHub {
+  template <std::uint32_t Bits>
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+    const HubAnswer a = cog.bus().StaleBus();
+    cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
+    cog.Continue(Cog::Next(st, 4));
+  }
+};
+
+}  // namespace
+
+constexpr Routines kHubMemory = Specialise<HubMemory>();
+constexpr Routines kHubOp = Specialise<HubOperation>();
+constexpr Routines kUnusedHub = Specialise<UnusedHub>();
 
 }  // namespace virk::sim::ops

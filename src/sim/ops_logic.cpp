@@ -6,7 +6,7 @@
 
 namespace virk::sim::ops {
 
-using flags::Alu;
+using flags::AluRoutines;
 using flags::C;
 using flags::Parity;
 using flags::Z;
@@ -34,93 +34,65 @@ AluOut Field(std::uint32_t r, std::uint32_t d, std::uint32_t s) { return {r, d <
 
 }  // namespace
 
-void ExecRor(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    return Right(std::rotr(d, static_cast<int>(s & 31u)), d);
-  });
-}
-void ExecRol(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    return Left(std::rotl(d, static_cast<int>(s & 31u)), d);
-  });
-}
-void ExecShr(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Right(d >> (s & 31u), d); });
-}
-void ExecShl(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Left(d << (s & 31u), d); });
-}
+constexpr Routines kRor = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  return Right(std::rotr(d, static_cast<int>(s & 31u)), d);
+});
+constexpr Routines kRol = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  return Left(std::rotl(d, static_cast<int>(s & 31u)), d);
+});
+constexpr Routines kShr =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Right(d >> (s & 31u), d); });
+constexpr Routines kShl =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Left(d << (s & 31u), d); });
 // RCR/RCL fill the vacated bits with C.
-void ExecRcr(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const std::uint32_t n = s & 31u;
-    std::uint32_t r = d >> n;
-    if (n != 0 && C(f)) r |= ~0u << (32u - n);
-    return Right(r, d);
-  });
-}
-void ExecRcl(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
-    const std::uint32_t n = s & 31u;
-    std::uint32_t r = d << n;
-    if (n != 0 && C(f)) r |= (1u << n) - 1u;
-    return Left(r, d);
-  });
-}
-void ExecSar(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    return Right(static_cast<std::uint32_t>(static_cast<std::int32_t>(d) >> (s & 31u)), d);
-  });
-}
+constexpr Routines kRcr = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const std::uint32_t n = s & 31u;
+  std::uint32_t r = d >> n;
+  if (n != 0 && C(f)) r |= ~0u << (32u - n);
+  return Right(r, d);
+});
+constexpr Routines kRcl = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+  const std::uint32_t n = s & 31u;
+  std::uint32_t r = d << n;
+  if (n != 0 && C(f)) r |= (1u << n) - 1u;
+  return Left(r, d);
+});
+constexpr Routines kSar = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  return Right(static_cast<std::uint32_t>(static_cast<std::int32_t>(d) >> (s & 31u)), d);
+});
 // REV reverses the low 32 - S bits of D and clears the rest.
-void ExecRev(Cog& cog, std::uint32_t w) {
-  Alu(cog, w,
-      [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Right(Reverse(d) >> (s & 31u), d); });
-}
+constexpr Routines kRev = AluRoutines(
+    [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Right(Reverse(d) >> (s & 31u), d); });
 
-void ExecMovs(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    return Field((d & ~0x1FFu) | (s & 0x1FFu), d, s);
-  });
-}
-void ExecMovd(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    return Field((d & ~(0x1FFu << 9)) | ((s & 0x1FFu) << 9), d, s);
-  });
-}
-void ExecMovi(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) {
-    return Field((d & 0x007FFFFFu) | ((s & 0x1FFu) << 23), d, s);
-  });
-}
+constexpr Routines kMovs = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  return Field((d & ~0x1FFu) | (s & 0x1FFu), d, s);
+});
+constexpr Routines kMovd = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  return Field((d & ~(0x1FFu << 9)) | ((s & 0x1FFu) << 9), d, s);
+});
+constexpr Routines kMovi = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+  return Field((d & 0x007FFFFFu) | ((s & 0x1FFu) << 23), d, s);
+});
 
-void ExecAnd(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d & s); });
-}
-void ExecAndn(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d & ~s); });
-}
-void ExecOr(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d | s); });
-}
-void ExecXor(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d ^ s); });
-}
+constexpr Routines kAnd =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d & s); });
+constexpr Routines kAndn =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d & ~s); });
+constexpr Routines kOr =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d | s); });
+constexpr Routines kXor =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d ^ s); });
 // The MUXes set the S bits of D to the flag (or its inverse) and clear them otherwise.
 namespace {
 AluOut Mux(std::uint32_t d, std::uint32_t s, bool set) { return Logic(set ? (d | s) : (d & ~s)); }
 }  // namespace
-void ExecMuxc(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, C(f)); });
-}
-void ExecMuxnc(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, !C(f)); });
-}
-void ExecMuxz(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, Z(f)); });
-}
-void ExecMuxnz(Cog& cog, std::uint32_t w) {
-  Alu(cog, w, [](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, !Z(f)); });
-}
+constexpr Routines kMuxc =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, C(f)); });
+constexpr Routines kMuxnc =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, !C(f)); });
+constexpr Routines kMuxz =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, Z(f)); });
+constexpr Routines kMuxnz =
+    AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, !Z(f)); });
 
 }  // namespace virk::sim::ops
