@@ -47,8 +47,9 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   Step();
   std::uint64_t count = 1;
   while (time < until && pc >= trap_below && wait_ == CogWait::None && !stop_requested) {
-    if (counter_work_) [[unlikely]] {
-      // One instruction at a time: the counters follow each.
+    if (counter_work_ || prefetch_stale_ != kNoAddress) [[unlikely]] {
+      // One instruction at a time: the counters follow each, and Fetch finds the word that was
+      // fetched before the last instruction wrote over it.
       const std::uint64_t start = time;
       Execute(Fetch(pc));
       FinishCounters(time - start);
@@ -59,7 +60,6 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
     // more, so the window bounds the depth of the calls where the compiler does not make them
     // jumps.
     run_end_ = std::min(until, time + kChainClocks);
-    chained_ = 0;
     Continue(State());
     run_end_ = 0;
     count += chained_;

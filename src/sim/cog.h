@@ -32,12 +32,15 @@ struct CogState {
   std::uint64_t time;
   std::uint32_t pc;
   std::uint32_t flags;
+  std::uint64_t started = 0;  // instructions the present chain of routines started (RunUntil)
 };
 
 class Cog;
 // Carries out one word (its condition met) from the state before it and hands the state after it
-// on (Cog::Continue). Nothing is returned, so that each routine can end in a jump to the next.
-using ExecFn = void (*)(Cog&, std::uint32_t word, CogState);
+// on (Cog::Continue). The parts of the state come one by one, each in a machine register of its
+// own, and nothing is returned, so that each routine can end in a jump to the next.
+using ExecFn = void (*)(Cog&, std::uint32_t word, std::uint64_t time, std::uint32_t pc, std::uint32_t flags,
+                        std::uint64_t started);
 
 // One of the two counter modules of a cog.
 struct Counter {
@@ -110,7 +113,7 @@ class Cog {
   void Execute(std::uint32_t word) {
     const CogState st = State();
     if (Runs(word, st)) [[likely]] {
-      dispatch_[word >> 22](*this, word, st);
+      Dispatch(word, st);
     } else {
       SetState(Next(st, 4));
     }
@@ -156,26 +159,32 @@ class Cog {
   // next instruction at once, else the state goes back into the members. Each routine thus has a
   // jump of its own to the next one, which a branch predictor tells apart where one shared call
   // would mix up all instruction sequences; and pc, flags and time stay in machine registers.
+  // A chain only starts without a word written over after its fetch, and ends at such a write,
+  // at a jump into the trap range and at the end of its window (EndChain).
   void Continue(CogState st) {
-    while (st.time < run_end_ && st.pc >= trap_below) {
-      const std::uint32_t w = Fetch(st.pc);
-      ++chained_;
+    while (st.time < run_end_) {
+      const std::uint32_t w = ram[st.pc];
+      ++st.started;
       if (Runs(w, st)) [[likely]] {
-        return dispatch_[w >> 22](*this, w, st);
+        return Dispatch(w, st);
       }
       st = Next(st, 4);
+      if (st.pc < trap_below) break;  // the cancelled instruction at $1FF wraps to 0
     }
     SetState(st);
   }
-  // Ends the present run of instructions after this one (a wait or a stop ends RunUntil, new
-  // counter work needs the counters to follow each instruction).
+  // Ends the present chain of routines after this instruction (a wait or a stop ends RunUntil,
+  // counter work needs the counters to follow each instruction, a word written over after its
+  // fetch needs Fetch).
   void EndChain() { run_end_ = 0; }
   static constexpr std::uint32_t kNoAddress = 0x200;  // no cog address: nothing prefetched
   CogState State() const { return {time, pc, flags}; }
+  // Every routine that ends a chain passes its state through here.
   void SetState(CogState st) {
     time = st.time;
     pc = st.pc;
     flags = st.flags;
+    chained_ = st.started;
   }
   static constexpr std::uint32_t Dest(std::uint32_t w) { return (w >> 9) & 0x1FFu; }
   // The source value of `w` (Bits: its Z, C, R and I bits).
@@ -194,10 +203,14 @@ class Cog {
     return SpecialSource(s, time);
   }
   static constexpr CogState Next(CogState st, std::uint32_t clocks) {
-    return {st.time + clocks, (st.pc + 1) & 0x1FFu, st.flags};
+    return {st.time + clocks, (st.pc + 1) & 0x1FFu, st.flags, st.started};
   }
-  static constexpr CogState Jump(CogState st, std::uint32_t target, std::uint32_t clocks) {
-    return {st.time + clocks, target & 0x1FFu, st.flags};
+  CogState Jump(CogState st, std::uint32_t target, std::uint32_t clocks) {
+    target &= 0x1FFu;
+    if (target < trap_below) [[unlikely]] {
+      EndChain();
+    }
+    return {st.time + clocks, target, st.flags, st.started};
   }
   // Writes the result and flags that the word's Z, C and R bits (Bits) ask for. `next` is the
   // address the next instruction was fetched from while this one ran (kNoAddress: it is fetched
@@ -210,6 +223,7 @@ class Cog {
         if (d == next) [[unlikely]] {
           prefetch_stale_ = d;
           prefetch_word_ = ram[d];
+          EndChain();
         }
         ram[d] = o.r;
       }
@@ -308,6 +322,9 @@ class Cog {
   static bool Runs(std::uint32_t word, const CogState& st) {
     return ((word >> (18 + st.flags)) & 1u) && st.pc != 0x1FF;
   }
+  void Dispatch(std::uint32_t word, const CogState& st) {
+    dispatch_[word >> 22](*this, word, st.time, st.pc, st.flags, st.started);
+  }
   // Step without a wait to re-try.
   void StepFetched() { StepWord(Fetch(pc)); }
   // The word the cog fetched from `address` while the previous instruction ran, before that one
@@ -369,8 +386,8 @@ class Cog {
   std::uint32_t wait_word_ = 0;
   HubAccess waiting_access_ = HubAccess::Write;
   std::uint32_t prefetch_stale_ = kNoAddress;  // address whose prefetched word predates a write
-  // While RunUntil runs a chain of routines: the clock before which they go on, and how many
-  // instructions they started. 0 otherwise, so that Step and Execute carry out one instruction.
+  // While RunUntil runs a chain of routines: the clock before which they go on (0 otherwise, so
+  // that Step and Execute carry out one instruction), and how many instructions they started.
   std::uint64_t run_end_ = 0;
   std::uint64_t chained_ = 0;
   std::uint32_t prefetch_word_ = 0;

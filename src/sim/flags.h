@@ -37,11 +37,10 @@ constexpr bool Z(std::uint32_t f) { return (f & kFlagZ) != 0; }
 constexpr bool C(std::uint32_t f) { return (f & kFlagC) != 0; }
 
 // Runs a pure ALU operation (d, s, flags) -> AluOut on the word and moves on by one instruction.
-// Flattened: the operation's helpers fold into each of the sixteen routines.
 template <class Op>
 struct Alu {
   template <std::uint32_t Bits>
-  [[gnu::flatten]] static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static void Run(Cog& cog, std::uint32_t w, CogState st) {
     const AluOut o = Op{}(cog.ram[Cog::Dest(w)], cog.Source<Bits>(w, st), st.flags);
     cog.Store<Bits>(w, o, st);
     cog.Continue(Cog::Next(st, 4));

@@ -12,11 +12,19 @@ namespace virk::sim::ops {
 
 using Routines = std::array<ExecFn, 16>;
 
+// The routine for one value of the bits, as the dispatch table calls it. Flattened: the helpers
+// of the instruction fold into it.
+template <class Routine, std::uint32_t Bits>
+[[gnu::flatten]] void Entry(Cog& cog, std::uint32_t word, std::uint64_t time, std::uint32_t pc,
+                            std::uint32_t flags, std::uint64_t started) {
+  Routine::template Run<Bits>(cog, word, CogState{time, pc, flags, started});
+}
+
 // Routine::Run<Bits> for each value of the four bits.
 template <class Routine>
 constexpr Routines Specialise() {
   return []<std::uint32_t... Bits>(std::integer_sequence<std::uint32_t, Bits...>) {
-    return Routines{&Routine::template Run<Bits>...};
+    return Routines{&Entry<Routine, Bits>...};
   }
   (std::make_integer_sequence<std::uint32_t, 16>{});
 }

@@ -14,14 +14,14 @@ struct Jmpret {
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const std::uint32_t r = (d & ~0x1FFu) | ((st.pc + 1) & 0x1FFu);
     cog.Store<Bits>(w, {r, d < s, r == 0}, st, s & 0x1FFu);
-    cog.Continue(Cog::Jump(st, s, 4));
+    cog.Continue(cog.Jump(st, s, 4));
   }
 };
 
 // The cog fetches the jump target ahead; a conditional jump that falls through drops it, fetches
 // pc + 1 anew and takes 8 clocks instead of 4.
-inline CogState JumpOrFallThrough(CogState st, bool jump, std::uint32_t target) {
-  return jump ? Cog::Jump(st, target, 4) : Cog::Next(st, 8);
+inline CogState JumpOrFallThrough(Cog& cog, CogState st, bool jump, std::uint32_t target) {
+  return jump ? cog.Jump(st, target, 4) : Cog::Next(st, 8);
 }
 inline std::uint32_t Fetched(bool jump, std::uint32_t target) {
   return jump ? target & 0x1FFu : Cog::kNoAddress;
@@ -35,7 +35,7 @@ struct Djnz {
     const std::uint32_t r = d - 1u;
     const bool jump = r != 0;
     cog.Store<Bits>(w, {r, d == 0, r == 0}, st, Fetched(jump, s));
-    cog.Continue(JumpOrFallThrough(st, jump, s));
+    cog.Continue(JumpOrFallThrough(cog, st, jump, s));
   }
 };
 
@@ -48,7 +48,7 @@ struct TestJump {
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const bool jump = (d != 0) == WhenNonZero;
     cog.Store<Bits>(w, {d, false, d == 0}, st, Fetched(jump, s));
-    cog.Continue(JumpOrFallThrough(st, jump, s));
+    cog.Continue(JumpOrFallThrough(cog, st, jump, s));
   }
 };
 
