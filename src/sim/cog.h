@@ -194,6 +194,7 @@ class Cog {
     if constexpr ((Bits & kBitI) != 0) return s;
     if (s < reg::Par) [[likely]]
       return ram[s];
+    if (s == reg::Par) return par;  // what drivers read most: their mailbox address
     return SpecialSource(s, st.time);
   }
   std::uint32_t Source(std::uint32_t w) const {
