@@ -42,14 +42,14 @@ std::uint32_t Propeller::PeekHubLong(std::uint32_t address) const {
 void Propeller::StartCog(int id, std::span<const std::uint32_t> image, std::uint32_t par,
                          std::uint64_t time) {
   const auto i = static_cast<std::size_t>(id);
-  modes_[i] = CogMode::Pasm;
+  SetMode(id, CogMode::Pasm);
   held_[i] = false;
   cogs_[i]->Start(image, par, time);
 }
 
 void Propeller::MarkNotEmulated(int id) {
   StopCog(id);
-  modes_[static_cast<std::size_t>(id)] = CogMode::NotEmulated;
+  SetMode(id, CogMode::NotEmulated);
 }
 
 void Propeller::StopCogs() {
@@ -127,10 +127,9 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     std::uint8_t drivers = 0;
     std::uint8_t samplers = 0;
     std::uint8_t runnable = 0;
-    for (int id = 0; id < kCogCount; ++id) {
-      const auto i = static_cast<std::size_t>(id);
-      if (modes_[i] == CogMode::Off) continue;
-      const Cog& k = *cogs_[i];
+    for (unsigned on = running_; on != 0; on &= on - 1) {
+      const int id = std::countr_zero(on);
+      const Cog& k = *cogs_[static_cast<std::size_t>(id)];
       if (k.Directions() != 0) drivers |= static_cast<std::uint8_t>(1u << id);
       if (k.SamplesPins()) samplers |= static_cast<std::uint8_t>(1u << id);
       if (Runnable(id)) {
@@ -259,18 +258,16 @@ HubAnswer Propeller::HubWrite(std::uint32_t address, HubWidth width, std::uint32
   return old;
 }
 
-std::uint8_t Propeller::RunningMask() const {
-  std::uint8_t mask = 0;
-  for (int id = 0; id < kCogCount; ++id) {
-    if (modes_[static_cast<std::size_t>(id)] != CogMode::Off) mask |= static_cast<std::uint8_t>(1u << id);
-  }
-  return mask;
+void Propeller::SetMode(int id, CogMode mode) {
+  modes_[static_cast<std::size_t>(id)] = mode;
+  const auto bit = static_cast<std::uint8_t>(1u << id);
+  running_ = static_cast<std::uint8_t>(mode == CogMode::Off ? running_ & ~bit : running_ | bit);
 }
 
 HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::uint64_t now) {
   // The hub answers the number it worked on, and in C whether all cogs (or locks) were taken.
   const bool lock_op = op == HubOp::LockNew || op == HubOp::LockRet;
-  const std::uint8_t taken = lock_op ? lock_allocated_ : RunningMask();
+  const std::uint8_t taken = lock_op ? lock_allocated_ : running_;
   const bool all = taken == 0xFF;
   const std::uint32_t lowest_free = all ? 7u : static_cast<std::uint32_t>(std::countr_one(taken));
   std::uint32_t number = value & 7u;
@@ -359,7 +356,7 @@ void Propeller::StartFromHub(int id, std::uint32_t code, std::uint32_t par, std:
     // The cog loads the interpreter from ROM as it would any code, then the interpreter finds its
     // stack and first method through PAR.
     const auto i = static_cast<std::size_t>(id);
-    modes_[i] = CogMode::Spin;
+    SetMode(id, CogMode::Spin);
     held_[i] = false;
     cogs_[i]->Start({}, par, time + kCogLoadClocks);
     spin_[i]->Start();
@@ -417,7 +414,7 @@ void Propeller::StopCog(int id) {
     // A stopped cog drives nothing.
     cogs_[i]->Start({}, 0, cogs_[i]->time);
   }
-  modes_[i] = CogMode::Off;
+  SetMode(id, CogMode::Off);
   held_[i] = false;
 }
 

@@ -129,12 +129,13 @@ class Propeller final : public CogBus {
   bool IsDebugCogStart(int id, std::uint32_t code) const;
   void StopCog(int id);
   void ApplyPendingSelfAction(int id);
-  std::uint8_t RunningMask() const;
+  void SetMode(int id, CogMode mode);
 
   std::array<std::uint8_t, kHubBytes> hub_{};
   std::array<std::unique_ptr<Cog>, kCogCount> cogs_;
   std::array<std::unique_ptr<spin::Interpreter>, kCogCount> spin_;
   std::array<CogMode, kCogCount> modes_{};
+  std::uint8_t running_ = 0;  // the cogs whose mode is not Off
   std::array<bool, kCogCount> held_{};
   // A cog's own COGINIT/COGSTOP takes effect when its instruction is done.
   struct SelfAction {
