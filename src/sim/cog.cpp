@@ -129,15 +129,6 @@ const Cog::HubLimits& Cog::FreshLimits() const {
   return l;
 }
 
-void Cog::LimitHubOf(Cog& runner) const {
-  const HubLimits& l = Limits();
-  for (std::size_t k = 0; k < 2; ++k) {
-    runner.hub_horizon[k] = std::min(runner.hub_horizon[k], l.plain[k]);
-    runner.hub_fenced[k] = std::min(runner.hub_fenced[k], l.fenced[k]);
-  }
-  if (l.fenced_on) runner.fences_[runner.fence_count_++] = l.fence;
-}
-
 // Reads pass reads; everything else that shares a byte keeps its order. A HUBOP reaches what
 // every cog shares.
 bool Cog::MeetsFence(std::uint32_t word, HubAccess access) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -291,7 +292,14 @@ class Cog {
   }
   // Bounds `runner`'s hub accesses in its present run so that they keep the order of their slots
   // with this cog's: the chip calls it for every other cog that can run.
-  void LimitHubOf(Cog& runner) const;
+  void LimitHubOf(Cog& runner) const {
+    const HubLimits& l = Limits();
+    for (std::size_t k = 0; k < 2; ++k) {
+      runner.hub_horizon[k] = std::min(runner.hub_horizon[k], l.plain[k]);
+      runner.hub_fenced[k] = std::min(runner.hub_fenced[k], l.fenced[k]);
+    }
+    if (l.fenced_on) runner.fences_[runner.fence_count_++] = l.fence;
+  }
   // No bounds: the cog runs alone or outside the chip's scheduler.
   void ClearHubBounds() {
     hub_horizon = {kNoHorizon, kNoHorizon};
