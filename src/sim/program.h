@@ -73,8 +73,8 @@ enum class CogImage : std::uint8_t { Required, Optional };
 enum class SourceBuild : std::uint8_t { CogImage, OpenKernel, OpenKernelWhenPossible };
 
 struct LoadOptions {
-  std::optional<std::uint32_t> cog_offset;  // hub address of the cog image (--cog-offset)
-  std::uint32_t par = 0;                    // --par
+  std::optional<std::uint32_t> cog_offset = std::nullopt;  // hub address of the cog image (--cog-offset)
+  std::uint32_t par = 0;                                   // --par
   CogImage cog_image = CogImage::Required;
   SourceBuild source_build = SourceBuild::CogImage;
 };

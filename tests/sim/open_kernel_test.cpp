@@ -178,7 +178,9 @@ class OpenKernel : public ::testing::Test {
     ASSERT_TRUE(target_->Open(device));
   }
   void TearDown() override {
-    if (target_) EXPECT_EQ(target_->Terminate(), 0);
+    if (target_) {
+      EXPECT_EQ(target_->Terminate(), 0);
+    }
   }
   // A dump once the program's cog waits in the stub (the chip boots first).
   std::vector<std::uint32_t> FirstDump() {
