@@ -15,7 +15,7 @@ constexpr std::uint64_t kChainClocks = 1024;
 
 }  // namespace
 
-Cog::Cog(int id, CogBus& bus) : id_(id), bus_(bus), dispatch_(DispatchTable()) {}
+Cog::Cog(int id, CogBus& bus) : id_(id), bus_(bus), dispatch_(DispatchTable(CounterWork::None)) {}
 
 void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, std::uint64_t start_time) {
   ram.fill(0);
@@ -30,7 +30,7 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, s
   ctr_[1] = Counter{};
   counter_writes_ = {};
   counters_on_ = false;
-  counter_work_ = false;
+  SetCounterWork(false);
   samples_pins_ = false;
   counter_out_ = 0;
   wait_ = CogWait::None;
@@ -47,9 +47,8 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   Step();
   std::uint64_t count = 1;
   while (time < until && pc >= trap_below && wait_ == CogWait::None && !stop_requested) {
-    if (counter_work_ || prefetch_stale_ != kNoAddress) [[unlikely]] {
-      // One instruction at a time: the counters follow each, and Fetch finds the word that was
-      // fetched before the last instruction wrote over it.
+    if (prefetch_stale_ != kNoAddress) [[unlikely]] {
+      // Fetch finds the word that was fetched before the last instruction wrote over it.
       const std::uint64_t start = time;
       Execute(Fetch(pc));
       FinishCounters(time - start);
@@ -60,14 +59,32 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
     // more, so the window bounds the depth of the calls where the compiler does not make them
     // jumps.
     run_end_ = std::min(until, time + kChainClocks);
-    Continue(State());
+    chaining_ = true;
+    counted_to_ = time;
+    RunFrom<CounterWork::None>(State());
+    chaining_ = false;
     run_end_ = 0;
     count += chained_;
-    // An instruction of the chain wrote a counter register; the counters were off until then.
+    // An instruction wrote a counter register while the counters were off.
     if (counter_work_) [[unlikely]]
       ApplyCounterWrites();
   }
   return count;
+}
+
+void Cog::FollowCounters(std::uint64_t at, std::uint32_t at_pc, std::uint32_t at_flags,
+                         std::uint64_t started) {
+  // Outside a chain, Step and the pins' re-try bring the counters up to date themselves.
+  if (!chaining_) return;
+  SetState({at, at_pc, at_flags, started});
+  FinishCounters(at - counted_to_);
+  counted_to_ = at;
+}
+
+// The routines follow each instruction with the counters while they need it.
+void Cog::SetCounterWork(bool due) {
+  counter_work_ = due;
+  dispatch_ = DispatchTable(due ? CounterWork::Due : CounterWork::None);
 }
 
 std::uint32_t Cog::Peek(std::uint32_t address) const {
@@ -205,7 +222,7 @@ void Cog::SpecialWrite(std::uint32_t d, std::uint32_t value) {
       const std::uint32_t slot = 3 * ((d - reg::Ctra) & 1u) + (d - reg::Ctra) / 2;
       counter_writes_.value[slot] = value;
       counter_writes_.mask |= static_cast<std::uint8_t>(1u << slot);
-      counter_work_ = true;
+      SetCounterWork(true);
       EndChain();
       break;
     }
@@ -284,7 +301,7 @@ void Cog::UpdateCounterState() {
   const std::uint32_t mode_a = (ctr_[0].ctr >> 26) & 31u;
   const std::uint32_t mode_b = (ctr_[1].ctr >> 26) & 31u;
   counters_on_ = mode_a != 0 || mode_b != 0;
-  counter_work_ = counters_on_ || counter_writes_.mask != 0;
+  SetCounterWork(counters_on_ || counter_writes_.mask != 0);
   // Every mode above the NCO and DUTY ones looks at the pins.
   if (mode_a >= 8 || mode_b >= 8) samples_pins_ = true;
   if (!counters_on_ && counter_out_ != 0) {

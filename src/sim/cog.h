@@ -36,6 +36,10 @@ struct CogState {
   std::uint64_t started = 0;  // instructions the present chain of routines started (RunUntil)
 };
 
+// Whether the counters need work after each instruction (they run, or a write to them waits):
+// the routines for that follow each instruction with it.
+enum class CounterWork : std::uint8_t { None, Due };
+
 class Cog;
 // Carries out one word (its condition met) from the state before it and hands the state after it
 // on (Cog::Continue). The parts of the state come one by one, each in a machine register of its
@@ -156,23 +160,17 @@ class Cog {
   CogBus& bus() { return bus_; }
 
   // ---- used by the instruction groups ----
-  // Every routine ends here with the state after it: within a run (RunUntil) it goes on with the
-  // next instruction at once, else the state goes back into the members. Each routine thus has a
-  // jump of its own to the next one, which a branch predictor tells apart where one shared call
-  // would mix up all instruction sequences; and pc, flags and time stay in machine registers.
-  // A chain only starts without a word written over after its fetch, and ends at such a write,
-  // at a jump into the trap range and at the end of its window (EndChain).
+  // Every routine ends here with the state after its instruction: within a run (RunUntil) it goes
+  // on with the next instruction at once, else the state goes back into the members. Each routine
+  // thus has a jump of its own to the next one, which a branch predictor tells apart where one
+  // shared call would mix up all instruction sequences; and pc, flags and time stay in machine
+  // registers. A chain only starts without a word written over after its fetch, and ends at such
+  // a write, at a jump into the trap range, at a wait or a stop and at the end of its window
+  // (EndChain).
+  template <CounterWork Work>
   void Continue(CogState st) {
-    while (st.time < run_end_) {
-      const std::uint32_t w = ram[st.pc];
-      ++st.started;
-      if (Runs(w, st)) [[likely]] {
-        return Dispatch(w, st);
-      }
-      st = Next(st, 4);
-      if (st.pc < trap_below) break;  // the cancelled instruction at $1FF wraps to 0
-    }
-    SetState(st);
+    if constexpr (Work == CounterWork::Due) FollowCounters(st);
+    RunFrom<Work>(st);
   }
   // Ends the present chain of routines after this instruction (a wait or a stop ends RunUntil,
   // counter work needs the counters to follow each instruction, a word written over after its
@@ -334,6 +332,28 @@ class Cog {
   void Dispatch(std::uint32_t word, const CogState& st) {
     dispatch_[word >> 22](*this, word, st.time, st.pc, st.flags, st.started);
   }
+  // The chain from the instruction at st.pc on.
+  template <CounterWork Work>
+  void RunFrom(CogState st) {
+    while (st.time < run_end_) {
+      const std::uint32_t w = ram[st.pc];
+      ++st.started;
+      if (Runs(w, st)) [[likely]] {
+        return Dispatch(w, st);
+      }
+      st = Next(st, 4);
+      if (st.pc < trap_below) [[unlikely]] {
+        EndChain();  // the cancelled instruction at $1FF wraps to 0
+      }
+      if constexpr (Work == CounterWork::Due) FollowCounters(st);
+    }
+    SetState(st);
+  }
+  // Within a chain: the counters after the instruction that ended at st.time.
+  void FollowCounters(const CogState& st) { FollowCounters(st.time, st.pc, st.flags, st.started); }
+  // (The parts one by one: the whole state would go through memory.)
+  void FollowCounters(std::uint64_t at, std::uint32_t at_pc, std::uint32_t at_flags, std::uint64_t started);
+  void SetCounterWork(bool due);
   // Step without a wait to re-try.
   void StepFetched() { StepWord(Fetch(pc)); }
   // The word the cog fetched from `address` while the previous instruction ran, before that one
@@ -399,6 +419,8 @@ class Cog {
   // that Step and Execute carry out one instruction), and how many instructions they started.
   std::uint64_t run_end_ = 0;
   std::uint64_t chained_ = 0;
+  bool chaining_ = false;
+  std::uint64_t counted_to_ = 0;  // the clock up to which a chain brought the counters
   std::uint32_t prefetch_word_ = 0;
   // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
   // every run moves its clock on or makes it wait. Start and Poke forget it.

@@ -78,28 +78,32 @@ constexpr std::pair<Operation, const ops::Routines*> Handlers[] = {
 };
 
 // The routine for the operation and the Z, C, R and I bits of `top`.
-ExecFn Handler(Operation operation, std::uint32_t top) {
+ExecFn Handler(Operation operation, std::uint32_t top, CounterWork work) {
   for (const auto& [op, routines] : Handlers)
-    if (op == operation) return (*routines)[top & 15u];
+    if (op == operation) return (*routines)[static_cast<std::size_t>(work)][top & 15u];
   return nullptr;
+}
+
+using Table = std::array<ExecFn, 1024>;
+
+Table BuildTable(CounterWork work) {
+  Table t{};
+  for (std::uint32_t top = 0; top < t.size(); ++top) {
+    const InstructionForm& form = DecodeForm(top << 22);
+    t[top] = Handler(form.operation, top, work);
+    if (t[top] == nullptr) {
+      std::fprintf(stderr, "no routine carries out %s\n", std::string(form.mnemonic).c_str());
+      std::abort();
+    }
+  }
+  return t;
 }
 
 }  // namespace
 
-const ExecFn* DispatchTable() {
-  static const std::array<ExecFn, 1024> table = [] {
-    std::array<ExecFn, 1024> t{};
-    for (std::uint32_t top = 0; top < t.size(); ++top) {
-      const InstructionForm& form = DecodeForm(top << 22);
-      t[top] = Handler(form.operation, top);
-      if (t[top] == nullptr) {
-        std::fprintf(stderr, "no routine carries out %s\n", std::string(form.mnemonic).c_str());
-        std::abort();
-      }
-    }
-    return t;
-  }();
-  return table.data();
+const ExecFn* DispatchTable(CounterWork work) {
+  static const std::array<Table, 2> tables{BuildTable(CounterWork::None), BuildTable(CounterWork::Due)};
+  return tables[static_cast<std::size_t>(work)].data();
 }
 
 }  // namespace virk::sim

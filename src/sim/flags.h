@@ -40,10 +40,10 @@ constexpr bool C(std::uint32_t f) { return (f & kFlagC) != 0; }
 template <class Op>
 struct Alu {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const AluOut o = Op{}(cog.ram[Cog::Dest(w)], cog.Source<Bits>(w, st), st.flags);
     cog.Store<Bits>(w, o, st);
-    cog.Continue(Cog::Next(st, 4));
+    return Cog::Next(st, 4);
   }
 };
 

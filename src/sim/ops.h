@@ -10,21 +10,24 @@
 // I bits, so that none of them tests those bits as it runs.
 namespace virk::sim::ops {
 
-using Routines = std::array<ExecFn, 16>;
+// By CounterWork, then by the four bits.
+using Routines = std::array<std::array<ExecFn, 16>, 2>;
 
-// The routine for one value of the bits, as the dispatch table calls it. Flattened: the helpers
-// of the instruction fold into it.
-template <class Routine, std::uint32_t Bits>
+// The routine for one value of the bits, as the dispatch table calls it: Routine::Run<Bits> carries
+// out the word and returns the state after it. Flattened: the helpers of the instruction fold
+// into it.
+template <class Routine, std::uint32_t Bits, CounterWork Work>
 [[gnu::flatten]] void Entry(Cog& cog, std::uint32_t word, std::uint64_t time, std::uint32_t pc,
                             std::uint32_t flags, std::uint64_t started) {
-  Routine::template Run<Bits>(cog, word, CogState{time, pc, flags, started});
+  cog.Continue<Work>(Routine::template Run<Bits>(cog, word, CogState{time, pc, flags, started}));
 }
 
-// Routine::Run<Bits> for each value of the four bits.
+// Entry for each value of the four bits, with and without counter work.
 template <class Routine>
 constexpr Routines Specialise() {
   return []<std::uint32_t... Bits>(std::integer_sequence<std::uint32_t, Bits...>) {
-    return Routines{&Entry<Routine, Bits>...};
+    return Routines{
+        {{&Entry<Routine, Bits, CounterWork::None>...}, {&Entry<Routine, Bits, CounterWork::Due>...}}};
   }
   (std::make_integer_sequence<std::uint32_t, 16>{});
 }

@@ -9,12 +9,12 @@ namespace {
 // The return address goes into the source field of D; C is the adder's unsigned D < S.
 struct Jmpret {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const std::uint32_t r = (d & ~0x1FFu) | ((st.pc + 1) & 0x1FFu);
     cog.Store<Bits>(w, {r, d < s, r == 0}, st, s & 0x1FFu);
-    cog.Continue(cog.Jump(st, s, 4));
+    return cog.Jump(st, s, 4);
   }
 };
 
@@ -29,13 +29,13 @@ inline std::uint32_t Fetched(bool jump, std::uint32_t target) {
 
 struct Djnz {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const std::uint32_t r = d - 1u;
     const bool jump = r != 0;
     cog.Store<Bits>(w, {r, d == 0, r == 0}, st, Fetched(jump, s));
-    cog.Continue(JumpOrFallThrough(cog, st, jump, s));
+    return JumpOrFallThrough(cog, st, jump, s);
   }
 };
 
@@ -43,12 +43,12 @@ struct Djnz {
 template <bool WhenNonZero>
 struct TestJump {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const bool jump = (d != 0) == WhenNonZero;
     cog.Store<Bits>(w, {d, false, d == 0}, st, Fetched(jump, s));
-    cog.Continue(JumpOrFallThrough(cog, st, jump, s));
+    return JumpOrFallThrough(cog, st, jump, s);
   }
 };
 

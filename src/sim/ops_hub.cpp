@@ -10,46 +10,43 @@ namespace {
 // whatever the hub's system logic last answered.
 struct HubMemory {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     constexpr bool read = (Bits & kBitR) != 0;
-    cog.SetState(st);  // the hub slot follows the cog's clock; a cog that waits keeps this state
+    cog.SetState(st);  // the hub slot follows the cog's clock
     const std::uint32_t clocks = cog.TakeHubSlot(w, read ? HubAccess::Read : HubAccess::Write);
-    if (clocks == 0) return;
+    if (clocks == 0) return st;  // it waits: TakeHubSlot ended the chain
     const auto width = static_cast<HubWidth>((w >> 26) & 3u);
     const std::uint32_t address = cog.Source<Bits>(w, st) & 0xFFFFu;
     const HubAnswer a =
         read ? cog.bus().HubRead(address, width) : cog.bus().HubWrite(address, width, cog.ram[Cog::Dest(w)]);
     cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
-    cog.Continue(Cog::Next(st, clocks));
+    return Cog::Next(st, clocks);
   }
 };
 
 struct HubOperation {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     cog.SetState(st);
     const std::uint32_t clocks = cog.TakeHubSlot(w, HubAccess::Write);
-    if (clocks == 0) return;
+    if (clocks == 0) return st;  // it waits: TakeHubSlot ended the chain
     const auto op = static_cast<HubOp>(cog.Source<Bits>(w, st) & 7u);
     const HubAnswer a = cog.bus().HubOperation(cog.id(), op, cog.ram[Cog::Dest(w)], st.time + clocks);
     cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
     // A COGINIT or COGSTOP that ends the cog's run ends the chain of instructions with it.
     const CogState next = Cog::Next(st, clocks);
-    if (cog.stop_requested) {
-      cog.SetState(next);
-    } else {
-      cog.Continue(next);
-    }
+    if (cog.stop_requested) cog.EndChain();
+    return next;
   }
 };
 
 // Opcodes 000100..000111 reach no hub; the ALU passes on what the hub bus holds.
 struct UnusedHub {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const HubAnswer a = cog.bus().StaleBus();
     cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
-    cog.Continue(Cog::Next(st, 4));
+    return Cog::Next(st, 4);
   }
 };
 

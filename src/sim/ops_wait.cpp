@@ -18,28 +18,27 @@ namespace {
 template <bool Equal>
 struct WaitForPins {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const bool match = ((cog.bus().Pins() & s) == d) == Equal;
     if (!match) {
       // Nothing in this cog can change the pins while it waits; the chip re-tries it when another
       // cog drives them (PinsChanged).
-      cog.SetState(st);
       cog.Block(w);
-      return;
+      return st;
     }
     cog.Unblock();
     const auto a = Adder(d, s, Equal ? 0u : 1u);
     cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
-    cog.Continue(Cog::Next(st, 6));
+    return Cog::Next(st, 6);
   }
 };
 
 // Waits until the system counter equals D (at most 2^32 clocks), then adds S to D.
 struct Waitcnt {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const std::uint64_t first = st.time + 3;
@@ -48,7 +47,7 @@ struct Waitcnt {
     cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
     CogState next = Cog::Next(st, 0);
     next.time = match + 3;
-    cog.Continue(next);
+    return next;
   }
 };
 
@@ -56,7 +55,7 @@ struct Waitcnt {
 // its current frame ends; while it is off the hand-over is immediate.
 struct Waitvid {
   template <std::uint32_t Bits>
-  static void Run(Cog& cog, std::uint32_t w, CogState st) {
+  static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const std::uint64_t frame = cog.VideoFrameClocks();
@@ -69,7 +68,7 @@ struct Waitvid {
     cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
     CogState next = Cog::Next(st, 0);
     next.time = handover + 2;
-    cog.Continue(next);
+    return next;
   }
 };
 

@@ -301,5 +301,94 @@ TEST(Pipeline, InstructionAtTheLastAddressIsCancelled) {
   EXPECT_EQ(b.cog.pc, 0u);
 }
 
+// RunUntil runs long stretches of code at once; every clock and every effect must be as when the
+// same code runs one Step at a time. The loop writes the instruction after it, skips on the flags,
+// calls and returns, starts, writes and stops a counter that drives a pin, reads CNT and PHSA,
+// waits for CNT and goes to the hub.
+TEST(RunUntil, RunsCodeAsSteppingDoes) {
+  constexpr std::uint32_t kNco = (0b00100u << 26) | 5;  // NCO on pin 5
+  constexpr std::uint32_t kIfC = 0xCu, kIfZ = 0xAu;
+  auto load = [&](Bench& b) {
+    const std::uint32_t code[] = {
+        Word(MOV, WR | IMM, reg::Dira, 1u << 5),  // 12
+        Word(MOV, WR, reg::Frqa, 60),             // 13
+        Word(ADD, WR | IMM | WZ, 62, 1),          // 14 loop
+        Word(XOR, WR, 64, 62),                    // 15
+        Word(MOVS, WR, 17, 62),                   // 16 writes the next instruction
+        Word(MOV, WR | IMM, 72, 0),               // 17 runs as fetched
+        Word(ADD, WR | IMM, 70, 1, kIfC),         // 18
+        Word(AND, IMM | WZ, 62, 3),               // 19 TEST
+        Word(JMPRET, WR | IMM, 41, 40, kIfZ),     // 20 CALL #40
+        Word(MOV, WR, 66, reg::Phsa),             // 21
+        Word(MOV, WR, 65, reg::Cnt),              // 22
+        Word(ADD, WR | IMM, 65, 40),              // 23
+        Word(WAITCNT, WR | IMM, 65, 0),           // 24
+        Word(WRLONG, 0, 62, 67),                  // 25
+        Word(RDLONG, WR | WZ, 68, 67),            // 26
+        Word(AND, IMM | WZ, 62, 7),               // 27
+        Word(MOV, WR, reg::Ctra, 61, kIfZ),       // 28 counter on
+        Word(MOV, WR | IMM, reg::Phsa, 9, kIfZ),  // 29
+        Word(AND, IMM | WZ, 62, 15),              // 30
+        Word(MOV, WR | IMM, reg::Ctra, 0, kIfZ),  // 31 counter off
+        Word(DJNZ, WR | IMM, 69, 14),             // 32
+        Word(MOV, WR | IMM, 69, 25),              // 33
+        Word(JMPRET, IMM, 0, 14),                 // 34 JMP #14
+    };
+    std::copy(std::begin(code), std::end(code), b.cog.ram.begin() + 12);
+    b.cog.ram[40] = Word(ROL, WR | IMM | WC, 63, 1);  // the subroutine
+    b.cog.ram[41] = Word(JMPRET, IMM, 0, 0);          // its RET
+    b.cog.ram[60] = 0x10000000u;
+    b.cog.ram[61] = kNco;
+    b.cog.ram[63] = 0x80000001u;
+    b.cog.ram[67] = 0x100;
+    b.cog.ram[69] = 25;
+  };
+  Bench stepped;
+  Bench run;
+  load(stepped);
+  load(run);
+  constexpr std::uint64_t kEnd = 40000;
+  std::uint64_t steps = 0;
+  while (stepped.cog.time < kEnd) {
+    stepped.cog.Step();
+    ++steps;
+  }
+  std::uint64_t ran = 0;
+  while (run.cog.time < kEnd) ran += run.cog.RunUntil(std::min<std::uint64_t>(kEnd, run.cog.time + 5000));
+  EXPECT_EQ(ran, steps);
+  EXPECT_EQ(run.cog.time, stepped.cog.time);
+  EXPECT_EQ(run.cog.pc, stepped.cog.pc);
+  EXPECT_EQ(run.cog.flags, stepped.cog.flags);
+  EXPECT_EQ(run.chip.Pins(), stepped.chip.Pins());
+  for (std::uint32_t a = 0; a < kCogLongs; ++a) ASSERT_EQ(run.cog.Peek(a), stepped.cog.Peek(a)) << a;
+  EXPECT_EQ(run.chip.PeekHubLong(0x100), stepped.chip.PeekHubLong(0x100));
+  EXPECT_GT(run.cog.ram[70], 0u);  // the skipped instruction ran now and then
+}
+
+// pc enters [0, trap_below) by a jump or by running on from $1FF (whose instruction is cancelled).
+TEST(RunUntil, StopsWherePcEntersTheTrapRange) {
+  struct TrapCase {
+    const char* name;
+    std::uint32_t start;
+    std::uint32_t word;  // at `start`
+    std::uint64_t instructions;
+  };
+  const TrapCase cases[] = {
+      {"jump", 12, Word(JMPRET, IMM, 0, 4), 1},
+      {"conditional jump", 12, Word(DJNZ, WR | IMM, D, 4), 1},
+      {"from $1FF", 0x1FE, Word(ADD, WR | IMM, D, 1), 2},
+  };
+  for (const TrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.cog.trap_below = 8;
+    b.cog.pc = c.start;
+    b.cog.ram[D] = 5;
+    b.cog.ram[c.start] = c.word;
+    EXPECT_EQ(b.cog.RunUntil(1000), c.instructions);
+    EXPECT_LT(b.cog.pc, 8u);
+  }
+}
+
 }  // namespace
 }  // namespace virk::sim::test
