@@ -178,7 +178,7 @@ class Cog {
   void EndChain() { run_end_ = 0; }
   static constexpr std::uint32_t kNoAddress = 0x200;  // no cog address: nothing prefetched
   CogState State() const { return {time, pc, flags}; }
-  // Every routine that ends a chain passes its state through here.
+  // The members take the state; a chain that ends leaves its count of instructions here too.
   void SetState(CogState st) {
     time = st.time;
     pc = st.pc;
@@ -415,13 +415,14 @@ class Cog {
   std::uint32_t wait_word_ = 0;
   HubAccess waiting_access_ = HubAccess::Write;
   std::uint32_t prefetch_stale_ = kNoAddress;  // address whose prefetched word predates a write
-  // While RunUntil runs a chain of routines: the clock before which they go on (0 otherwise, so
-  // that Step and Execute carry out one instruction), and how many instructions they started.
+  std::uint32_t prefetch_word_ = 0;
+  // While RunUntil runs a chain of routines (chaining_): the clock before which they go on (0
+  // otherwise, so that Step and Execute carry out one instruction), how many instructions they
+  // started, and the clock up to which they brought the counters.
   std::uint64_t run_end_ = 0;
   std::uint64_t chained_ = 0;
   bool chaining_ = false;
-  std::uint64_t counted_to_ = 0;  // the clock up to which a chain brought the counters
-  std::uint32_t prefetch_word_ = 0;
+  std::uint64_t counted_to_ = 0;
   // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
   // every run moves its clock on or makes it wait. Start and Poke forget it.
   mutable HubLimits limits_{};
