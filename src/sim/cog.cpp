@@ -30,6 +30,7 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, s
   ctr_[1] = Counter{};
   counter_writes_ = {};
   counters_on_ = false;
+  counters_read_pins_ = false;
   SetCounterWork(false);
   samples_pins_ = false;
   counter_out_ = 0;
@@ -271,7 +272,7 @@ std::uint64_t Cog::VideoFrameClocks() const {
 
 void Cog::FinishCounters(std::uint64_t clocks) {
   if (counters_on_) AdvanceCounters(clocks);
-  ApplyCounterWrites();
+  if (counter_writes_.mask != 0) ApplyCounterWrites();
 }
 
 // A written counter starts from its new value at the clock edge that ends the writing instruction.
@@ -303,7 +304,8 @@ void Cog::UpdateCounterState() {
   counters_on_ = mode_a != 0 || mode_b != 0;
   SetCounterWork(counters_on_ || counter_writes_.mask != 0);
   // Every mode above the NCO and DUTY ones looks at the pins.
-  if (mode_a >= 8 || mode_b >= 8) samples_pins_ = true;
+  counters_read_pins_ = mode_a >= 8 || mode_b >= 8;
+  if (counters_read_pins_) samples_pins_ = true;
   if (!counters_on_ && counter_out_ != 0) {
     counter_out_ = 0;
     OutputsMayHaveChanged();
@@ -313,7 +315,7 @@ void Cog::UpdateCounterState() {
 // The counters are brought up to date after each instruction with the pins as they are then; an
 // edge detector sees at most one edge per instruction. The PLL's own output is not modelled.
 void Cog::AdvanceCounters(std::uint64_t clocks) {
-  const std::uint32_t pins = bus_.Pins();
+  const std::uint32_t pins = counters_read_pins_ ? bus_.Pins() : 0;
   std::uint32_t out = 0;
   for (Counter& k : ctr_) {
     const std::uint32_t mode = (k.ctr >> 26) & 31u;

@@ -406,7 +406,8 @@ class Cog {
   Counter ctr_[2];
   CounterWrites counter_writes_;
   bool counters_on_ = false;
-  bool counter_work_ = false;  // counters on or counter writes waiting
+  bool counters_read_pins_ = false;  // a counter in a mode that looks at the pins
+  bool counter_work_ = false;        // counters on or counter writes waiting
   mutable bool samples_pins_ = false;
   std::uint32_t counter_out_ = 0;
   std::uint32_t reported_out_ = 0;
