@@ -34,9 +34,8 @@ struct HubOperation {
     const HubAnswer a = cog.bus().HubOperation(cog.id(), op, cog.ram[Cog::Dest(w)], st.time + clocks);
     cog.Store<Bits>(w, {a.value, a.carry, a.value == 0}, st);
     // A COGINIT or COGSTOP that ends the cog's run ends the chain of instructions with it.
-    const CogState next = Cog::Next(st, clocks);
     if (cog.stop_requested) cog.EndChain();
-    return next;
+    return Cog::Next(st, clocks);
   }
 };
 
