@@ -36,18 +36,19 @@ void BM_AddDjnzLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AddDjnzLoop);
 
-// Arithmetic with flags, logic, a shift, a conditional move, a hub read and the loop jump.
+// Arithmetic with flags, logic, a shift, a conditional move, a hub read and the loop jump, on
+// registers clear of the code.
 void BM_MixedProgram(benchmark::State& state) {
   RunCog(state, {
-                    Word(ADD, WR | WZ | WC, 20, 21),                       // ADD 20, 21 WZ, WC
-                    Word(XOR, WR | IMM, 21, 0x55),                         // XOR 21, #$55
-                    Word(ROL, WR | IMM | WC, 22, 3),                       // ROL 22, #3 WC
-                    Word(MUXC, WR | IMM, 23, 1),                           // MUXC 23, #1
-                    Word(CMPS, WC, 20, 22),                                // CMPS 20, 22 WC
-                    (Word(MOV, WR, 24, 20) & ~(0xFu << 18)) | 0xCu << 18,  // IF_C MOV 24, 20
-                    Word(RDLONG, WR, 25, 100),                             // RDLONG 25, 100
-                    Word(MOVS, WR | IMM, 26, 7),                           // MOVS 26, #7
-                    Word(DJNZ, WR | IMM, 27, 12),                          // DJNZ 27, #12
+                    Word(ADD, WR | WZ | WC, 40, 41),                       // ADD 40, 41 WZ, WC
+                    Word(XOR, WR | IMM, 41, 0x55),                         // XOR 41, #$55
+                    Word(ROL, WR | IMM | WC, 42, 3),                       // ROL 42, #3 WC
+                    Word(MUXC, WR | IMM, 43, 1),                           // MUXC 43, #1
+                    Word(CMPS, WC, 40, 42),                                // CMPS 40, 42 WC
+                    (Word(MOV, WR, 44, 40) & ~(0xFu << 18)) | 0xCu << 18,  // IF_C MOV 44, 40
+                    Word(RDLONG, WR, 45, 100),                             // RDLONG 45, 100
+                    Word(MOVS, WR | IMM, 46, 7),                           // MOVS 46, #7
+                    Word(DJNZ, WR | IMM, 47, 12),                          // DJNZ 47, #12
                 });
 }
 BENCHMARK(BM_MixedProgram);
