@@ -19,6 +19,13 @@ std::string ColourText(Colour colour) {
 
 bool Open(Session& s, int window) { return s.services.windows && s.services.windows->IsOpen(window); }
 
+// A dump over a link that does not answer fails the command ("no data" is on stderr), rather than
+// showing the cog as it was before; without a link the viewers show the listing's image.
+bool DumpedOrUnlinked(Session& s) {
+  const bool linked = s.state.KernelLink != nullptr;
+  return DumpCog(s) || !linked;
+}
+
 // Each row: AAA<TAB>value text<TAB>label<TAB>value-cell colour, and with --disasm
 // the instruction of the long. The first call dumps the cog and opens the viewer,
 // which shows no colours yet; every later call is an "Update" without a value, so
@@ -30,7 +37,7 @@ int CogViewerCommand(Context& ctx, Words& words) {
   if (Open(s, CogViewer)) {
     OnViewerControlEvent(s, CogUpdateControl, ViewerEventClick);
   } else {
-    (void)DumpCog(s);
+    if (!DumpedOrUnlinked(s)) return ExitFailed;
     CommandCogViewer(s);
   }
   for (const auto& row : s.viewers.cog.Rows()) {
@@ -67,7 +74,7 @@ int HubViewerCommand(Context& ctx, Words& words) {
 // gives the direction, a light disc on it a low level.
 int PinsCommand(Context& ctx, Words&) {
   Session& s = ctx.session;
-  (void)DumpCog(s);  // as after a break
+  if (!DumpedOrUnlinked(s)) return ExitFailed;  // as after a break
   if (!Open(s, PinViewer) || s.shell.AboutShown)
     CommandPinViewer(s);
   else

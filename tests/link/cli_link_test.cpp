@@ -121,6 +121,13 @@ TEST(CliLink, SilentKernelFailsTheCommand) {
   run = RunCli({"--port", peer.SlavePath(), "hub", "0"});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "Error: no data 0\n");
+  // The viewers that dump first fail too, instead of showing a cog never read.
+  for (const char* viewer : {"pins", "cog-viewer"}) {
+    SCOPED_TRACE(viewer);
+    run = RunCli({"--port", peer.SlavePath(), viewer});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
 }
 
 // A report that comes while "wait" waits ends it with the cog stopped there.
