@@ -7,6 +7,13 @@ namespace virk::sim {
 // Access widths of the hub memory instructions, as bits 27..26 of the word encode them.
 enum class HubWidth : std::uint8_t { Byte = 0, Word = 1, Long = 2 };
 
+// The bytes an access of `width` takes, and the address it takes them from: the hub decodes 16
+// address bits and ignores those below the width.
+constexpr std::uint32_t HubWidthBytes(HubWidth width) { return 1u << static_cast<unsigned>(width); }
+constexpr std::uint32_t HubAligned(std::uint32_t address, HubWidth width) {
+  return address & 0xFFFFu & ~(HubWidthBytes(width) - 1u);
+}
+
 // The operations of HUBOP, selected by the low three bits of its source value.
 enum class HubOp : std::uint8_t {
   ClkSet = 0,

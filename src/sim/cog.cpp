@@ -38,7 +38,7 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, s
   prefetch_stale_ = kNoAddress;
   video_frame_end = 0;
   stop_requested = false;
-  limits_time_ = kNoHorizon;
+  limits_state_ = {};
   OutputsMayHaveChanged();
 }
 
@@ -99,19 +99,17 @@ void Cog::Poke(std::uint32_t address, std::uint32_t value) {
   ram[address] = value;
   if (address >= reg::Outa) SpecialWrite(address, value);
   ApplyCounterWrites();
-  limits_time_ = kNoHorizon;
+  limits_state_ = {};
 }
 
 namespace {
 
 constexpr std::uint32_t kHubOpcode = 0b000011;
-constexpr std::uint32_t kWidthMask[] = {0xFFFFu, 0xFFFEu, 0xFFFCu};
-
 // The bytes of hub memory a RDxxxx/WRxxxx at `address` touches.
 std::pair<std::uint32_t, std::uint32_t> HubBytes(std::uint32_t word, std::uint32_t address) {
-  const std::uint32_t width = (word >> 26) & 3u;
-  const std::uint32_t low = address & kWidthMask[width];
-  return {low, low + (1u << width)};
+  const auto width = static_cast<HubWidth>((word >> 26) & 3u);
+  const std::uint32_t low = HubAligned(address, width);
+  return {low, low + HubWidthBytes(width)};
 }
 
 }  // namespace
@@ -141,9 +139,7 @@ const Cog::HubLimits& Cog::FreshLimits() const {
   } else if (pasm_wait && waiting_access_ == HubAccess::Read) {
     l.plain[read] = l.fenced[read] = slot + 15;
   }
-  limits_time_ = time;
-  limits_wait_ = wait_;
-  limits_debugged_ = trap_below != 0;
+  limits_state_ = LimitsState();
   return l;
 }
 

@@ -283,9 +283,7 @@ class Cog {
     const std::uint64_t next = HubSlotAt(id_, slot + 5 + quiet_clocks);
     const std::uint32_t byte = first_read & 0xFFFFu;
     limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, true, {byte, byte + 1, HubAccess::Read}};
-    limits_time_ = time;
-    limits_wait_ = wait_;
-    limits_debugged_ = trap_below != 0;
+    limits_state_ = LimitsState();
     return false;
   }
   // Bounds `runner`'s hub accesses in its present run so that they keep the order of their slots
@@ -383,10 +381,7 @@ class Cog {
     bool fenced_on;
     HubFence fence;
   };
-  const HubLimits& Limits() const {
-    const bool fresh = limits_time_ == time && limits_wait_ == wait_ && limits_debugged_ == (trap_below != 0);
-    return fresh ? limits_ : FreshLimits();
-  }
+  const HubLimits& Limits() const { return limits_state_ == LimitsState() ? limits_ : FreshLimits(); }
   const HubLimits& FreshLimits() const;
   bool MeetsFence(std::uint32_t word, HubAccess access);
   std::uint32_t PhaseRead(const Counter& k) const;
@@ -427,9 +422,14 @@ class Cog {
   // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
   // every run moves its clock on or makes it wait. Start and Poke forget it.
   mutable HubLimits limits_{};
-  mutable std::uint64_t limits_time_ = kNoHorizon;
-  mutable CogWait limits_wait_ = CogWait::None;
-  mutable bool limits_debugged_ = false;
+  struct StateOfLimits {
+    std::uint64_t time = kNoHorizon;
+    CogWait wait = CogWait::None;
+    bool debugged = false;
+    bool operator==(const StateOfLimits&) const = default;
+  };
+  StateOfLimits LimitsState() const { return {time, wait_, trap_below != 0}; }
+  mutable StateOfLimits limits_state_;
   mutable HubLook code_look_;
   // Bytes other cogs wait to reach at slots before this cog's run goes past hub_horizon.
   std::array<HubFence, 7> fences_{};

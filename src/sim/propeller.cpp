@@ -10,8 +10,6 @@ namespace virk::sim {
 
 namespace {
 
-constexpr std::uint32_t kWidthMask[] = {0xFFFFu, 0xFFFEu, 0xFFFCu};
-
 // Multiplier of the clock source for CLKSEL 2..7 (XINPUT, XTAL/PLL x1 .. x16).
 std::uint32_t ClockMultiplier(std::uint8_t mode) {
   const std::uint32_t select = mode & 7u;
@@ -34,7 +32,7 @@ void Propeller::LoadHub(std::span<const std::uint8_t> image) {
 }
 
 std::uint32_t Propeller::PeekHubLong(std::uint32_t address) const {
-  address &= 0xFFFCu;
+  address = HubAligned(address, HubWidth::Long);
   return std::uint32_t{hub_[address]} | std::uint32_t{hub_[address + 1]} << 8 |
          std::uint32_t{hub_[address + 2]} << 16 | std::uint32_t{hub_[address + 3]} << 24;
 }
@@ -236,15 +234,15 @@ void StoreHub(std::uint8_t* at, HubWidth width, std::uint32_t value) {
       std::memcpy(at, &value, sizeof value);
     }
   } else {
-    const int bytes = width == HubWidth::Byte ? 1 : width == HubWidth::Word ? 2 : 4;
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::uint32_t i = 0; i < HubWidthBytes(width); ++i)
+      at[i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
 }
 
 }  // namespace
 
 HubAnswer Propeller::HubRead(std::uint32_t address, HubWidth width) {
-  const std::uint32_t a = address & kWidthMask[static_cast<int>(width)];
+  const std::uint32_t a = HubAligned(address, width);
   // Answered from the local: reading stale_ back right after its two parts were stored stalls.
   const HubAnswer answer{LoadHubValue(&hub_[a], width), system_carry_};
   stale_ = answer;
@@ -253,7 +251,7 @@ HubAnswer Propeller::HubRead(std::uint32_t address, HubWidth width) {
 
 HubAnswer Propeller::HubWrite(std::uint32_t address, HubWidth width, std::uint32_t value) {
   const HubAnswer old = HubRead(address, width);
-  const std::uint32_t a = address & kWidthMask[static_cast<int>(width)];
+  const std::uint32_t a = HubAligned(address, width);
   if (a < kHubRamBytes) StoreHub(&hub_[a], width, value);
   return old;
 }
