@@ -178,16 +178,17 @@ TEST(Chip, CogStartsAndStops) {
   }
 }
 
-TEST(Chip, StartedCogRunsItsHubImageWithParAfterTheLoad) {
-  Propeller chip;
-  // Hub $200: MOV 10, PAR; WRLONG 10, 10 (writes PAR to the address PAR), then spins.
+// Hub $200: MOV 10, PAR; WRLONG 10, 10 (writes PAR to the address PAR), then spins.
+void PutParWriter(Propeller& chip) {
   const std::uint32_t image[] = {Word(MOV, WR, 10, reg::Par), Word(WRLONG, 0, 10, 10),
                                  Word(JMPRET, IMM, 0, 2)};
-  for (std::uint32_t i = 0; i < std::size(image); ++i) {
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      (void)chip.HubWrite(0x200 + 4 * i + k, HubWidth::Byte, image[i] >> (8 * k));
-    }
-  }
+  for (std::uint32_t i = 0; i < std::size(image); ++i)
+    (void)chip.HubWrite(0x200 + 4 * i, HubWidth::Long, image[i]);
+}
+
+TEST(Chip, StartedCogRunsItsHubImageWithParAfterTheLoad) {
+  Propeller chip;
+  PutParWriter(chip);
   StartOne(chip, 1, Word(HUBOP, WR | IMM, 25, 2), 0);
   chip.cog(1).ram[25] = (0x300u >> 2) << 18 | (0x200u >> 2) << 4 | 8;
   chip.RunUntil(kCogLoadClocks);
@@ -200,13 +201,7 @@ TEST(Chip, StartedCogRunsItsHubImageWithParAfterTheLoad) {
 // A cog that starts another one meets it at the hub in slot order from then on, even in one run.
 TEST(Chip, StarterSeesTheStartedCogsWriteInTime) {
   Propeller chip;
-  const std::uint32_t image[] = {Word(MOV, WR, 10, reg::Par), Word(WRLONG, 0, 10, 10),
-                                 Word(JMPRET, IMM, 0, 2)};
-  for (std::uint32_t i = 0; i < std::size(image); ++i) {
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      (void)chip.HubWrite(0x200 + 4 * i + k, HubWidth::Byte, image[i] >> (8 * k));
-    }
-  }
+  PutParWriter(chip);
   StartOne(chip, 1, Word(HUBOP, WR | IMM, 25, 2), 0);
   Cog& starter = chip.cog(1);
   starter.ram[25] = (0x300u >> 2) << 18 | (0x200u >> 2) << 4 | 8;
