@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "protocol.h"
 #include "session/session.h"
+#include "support/no_sleep_clock.h"
 
 namespace {
 
@@ -27,16 +28,10 @@ class NoBoard final : public dap::Board {
   void Stop() override {}
 };
 
-class NoWaitClock final : public Clock {
- public:
-  void SleepMs(int) override {}
-  std::int64_t NowMs() override { return 0; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  NoWaitClock clock;
+  test::NoSleepClock clock;
   HeadlessWindows windows;
   Session s;
   s.services.clock = &clock;

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "session/link/link.h"
 #include "session/session.h"
+#include "support/no_sleep_clock.h"
 
 namespace {
 
@@ -43,16 +44,10 @@ class ScriptedLine final : public SerialDevice {
   std::size_t waiting_ = 0;
 };
 
-class NoWaitClock final : public Clock {
- public:
-  void SleepMs(int) override {}
-  std::int64_t NowMs() override { return 0; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  NoWaitClock clock;
+  test::NoSleepClock clock;
   HeadlessWindows windows;
   Session s;
   s.services.clock = &clock;

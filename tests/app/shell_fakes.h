@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ports/clock.h"
 #include "session/shell_state.h"
+#include "support/no_sleep_clock.h"
 
 namespace virk::test {
 
@@ -15,12 +15,6 @@ class RecordingLauncher final : public Launcher {
   std::vector<std::string> files, addresses;
   void OpenLocalFile(const std::string& path) override { files.push_back(path); }
   void OpenWebAddress(const std::string& address) override { addresses.push_back(address); }
-};
-
-class NoSleepClock final : public Clock {
- public:
-  void SleepMs(int) override {}
-  std::int64_t NowMs() override { return 0; }
 };
 
 }  // namespace virk::test

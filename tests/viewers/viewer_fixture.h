@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "session/session.h"
 #include "session/viewers/viewer_commands.h"
+#include "support/no_sleep_clock.h"
 #include "support/wire_frames.h"
 
 namespace virk::test {
@@ -70,12 +71,6 @@ class ScriptedKernel final : public SerialDevice {
 
  private:
   std::uint32_t value_ = 0;
-};
-
-class NoSleepClock final : public Clock {
- public:
-  void SleepMs(int) override {}
-  std::int64_t NowMs() override { return 0; }
 };
 
 // A session on headless windows, with or without a scripted kernel.
