@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/serial_device.h"
@@ -51,6 +55,17 @@ struct Registrar {
 
 #define VIRK_CLI_COMMAND(name, handler) \
   static const ::virk::cli::Registrar virk_cli_registrar_##handler(name, handler)
+
+// SOURCE [-o OUT] and the command's flags, in any order, up to the next command's first word:
+// false (with the message) when -o has no file name.
+struct Flag {
+  std::string_view name;
+  bool* set;
+};
+bool ReadSourceAndOutput(Context& ctx, Words& words, std::string& source, std::string& out,
+                         std::initializer_list<Flag> flags = {});
+// Writes `bytes` to `path`; false, with "Error: cannot write PATH", when that fails.
+bool WriteOutputFile(Context& ctx, const std::string& path, std::span<const std::uint8_t> bytes);
 
 Handler FindCommand(const std::string& name);
 std::vector<std::string> CommandNames();

@@ -1,6 +1,5 @@
 // asm FILE [-o OUT] [--symbols]: assembles the DAT sections of a Spin file.
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <ostream>
 
@@ -24,23 +23,7 @@ void PrintSymbols(std::ostream& out, const pasm::Program& p) {
 int CommandAsm(Context& ctx, Words& words) {
   std::string file, out;
   bool symbols = false;
-  // One source file and its options; the next word after them starts the next command.
-  while (!words.Done()) {
-    if (words.Peek() == "-o") {
-      words.Next();
-      if (!words.TryNext(out)) {
-        ctx.err << "Error: -o needs a file name\n";
-        return ExitNoLink;
-      }
-    } else if (words.Peek() == "--symbols") {
-      words.Next();
-      symbols = true;
-    } else if (file.empty()) {
-      file = words.Next();
-    } else {
-      break;
-    }
-  }
+  if (!ReadSourceAndOutput(ctx, words, file, out, {{"--symbols", &symbols}})) return ExitNoLink;
   if (file.empty()) {
     ctx.err << "usage: virk-cli asm FILE [-o OUT] [--symbols]\n";
     return ExitNoLink;
@@ -51,20 +34,15 @@ int CommandAsm(Context& ctx, Words& words) {
     return ExitAsmError;
   }
   const pasm::Program& program = *result;
-  const auto* bytes = reinterpret_cast<const char*>(program.dat.data());
-  const auto size = static_cast<std::streamsize>(program.dat.size());
   if (out.empty()) {
-    ctx.out.write(bytes, size);
+    ctx.out.write(reinterpret_cast<const char*>(program.dat.data()),
+                  static_cast<std::streamsize>(program.dat.size()));
     ctx.out.flush();
     // The bytes own standard output; the table goes beside them.
     if (symbols) PrintSymbols(ctx.err, program);
     return ExitOk;
   }
-  std::ofstream file_out(out, std::ios::binary | std::ios::trunc);
-  if (!file_out.write(bytes, size) || !file_out.flush()) {
-    ctx.err << "Error: cannot write " << out << '\n';
-    return ExitFailed;
-  }
+  if (!WriteOutputFile(ctx, out, program.dat)) return ExitFailed;
   if (symbols) PrintSymbols(ctx.out, program);
   return ExitOk;
 }

@@ -1,6 +1,5 @@
 // build SOURCE -o OUT: a bootable image that runs SOURCE's first org under the debug kernel.
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -22,19 +21,7 @@ std::string Hex(std::uint32_t v) {
 
 int CommandBuild(Context& ctx, Words& words) {
   std::string file, out;
-  while (!words.Done()) {
-    if (words.Peek() == "-o") {
-      words.Next();
-      if (!words.TryNext(out)) {
-        ctx.err << "Error: -o needs a file name\n";
-        return ExitNoLink;
-      }
-    } else if (file.empty()) {
-      file = words.Next();
-    } else {
-      break;
-    }
-  }
+  if (!ReadSourceAndOutput(ctx, words, file, out)) return ExitNoLink;
   if (file.empty() || out.empty()) {
     ctx.err << "usage: virk-cli build SOURCE.spin -o OUT.binary\n";
     return ExitNoLink;
@@ -50,13 +37,7 @@ int CommandBuild(Context& ctx, Words& words) {
     return ExitBuildError;
   }
   const pasm::DebugImage& image = *built;
-  std::ofstream file_out(out, std::ios::binary | std::ios::trunc);
-  if (!file_out.write(reinterpret_cast<const char*>(image.bytes.data()),
-                      static_cast<std::streamsize>(image.bytes.size())) ||
-      !file_out.flush()) {
-    ctx.err << "Error: cannot write " << out << '\n';
-    return ExitFailed;
-  }
+  if (!WriteOutputFile(ctx, out, image.bytes)) return ExitFailed;
   ctx.out << out << ": " << image.bytes.size() << " bytes; the cog's code at hub " << Hex(image.codeAddress)
           << ", the debug kernel at " << Hex(image.kernelAddress) << " (" << image.kernelBytes
           << " bytes), the boot method at " << Hex(image.bootAddress) << " (" << image.bootBytes
