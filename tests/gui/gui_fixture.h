@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,7 @@ class GuiTest : public ::testing::Test {
   }
 
   void Start() {
+    WatchForUnansweredBoxes();
     front = std::make_unique<qt::QtFrontEnd>(s);
     s.shell.launcher = &launcher;  // nothing may reach the real desktop
     front->Start();
@@ -78,7 +82,29 @@ class GuiTest : public ::testing::Test {
   std::unique_ptr<qt::QtFrontEnd> front;
 
  private:
+  // A message box that no test answers would hold the test in its loop until the run's time-out:
+  // one still open after a few seconds fails the test with its text and is closed. The boxes a
+  // test expects are answered within milliseconds (OnNextDialog).
+  void WatchForUnansweredBoxes() {
+    watchdog_ = std::make_unique<QTimer>();
+    watchdog_->setInterval(100);
+    QObject::connect(watchdog_.get(), &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box != open_box_) {
+        open_box_ = box;
+        open_since_.start();
+      } else if (box && open_since_.elapsed() > 3000) {
+        ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
+        box->reject();
+      }
+    });
+    watchdog_->start();
+  }
+
   std::filesystem::path previous_;
+  std::unique_ptr<QTimer> watchdog_;
+  QMessageBox* open_box_ = nullptr;
+  QElapsedTimer open_since_;
 };
 
 }  // namespace virk::test
