@@ -34,7 +34,7 @@ struct Bench {
 // The whole DumpCog: flush, "d", the wait for the answer, the read and the copy.
 void BM_DumpCogPacedLine(benchmark::State& state) {
   Bench b;
-  if (!b.s.state.KernelLink) return state.SkipWithError("no link");
+  if (!b.s.debugger.client.Connected()) return state.SkipWithError("no link");
   for (auto _ : state) {
     if (!DumpCog(b.s)) return state.SkipWithError("dump refused");
   }
@@ -44,12 +44,12 @@ BENCHMARK(BM_DumpCogPacedLine)->Unit(benchmark::kMillisecond)->Iterations(10)->U
 // From the "d" frame until all 2048 bytes are waiting: the line time of the answer.
 void BM_DumpAnswerArrival(benchmark::State& state) {
   Bench b;
-  if (!b.s.state.KernelLink) return state.SkipWithError("no link");
+  if (!b.s.debugger.client.Connected()) return state.SkipWithError("no link");
   for (auto _ : state) {
-    FlushInput(b.s);
+    b.s.debugger.client.Flush();
     const auto start = std::chrono::steady_clock::now();
-    SendKernelCommand(b.s, KernelLetter::Dump, 0);
-    while (BytesWaiting(b.s) < 2048 && WaitForLinkInput(b.s, 250)) {
+    (void)b.s.debugger.client.Send(KernelLetter::Dump, 0);
+    while (b.s.debugger.client.BytesWaiting() < 2048 && b.s.debugger.client.WaitForInput(250)) {
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

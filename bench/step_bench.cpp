@@ -100,7 +100,7 @@ struct Board {
     if (!ChoosePort(s.state, target->Device())) return false;
     s.state.SourcePath = source;
     LoadSequence(s);
-    if (!s.state.KernelLink) {
+    if (!s.debugger.client.Connected()) {
       state.SkipWithError("no link to virk-target");
       return false;
     }
@@ -126,7 +126,7 @@ void BM_Step(benchmark::State& state) {
   double totalMs = 0;
   std::int64_t totalBytes = 0;
   for (auto _ : state) {
-    s.state.ProgramCounter = over ? e2e::stepping::Call : e2e::stepping::Entry;
+    s.debugger.mirror.programCounter = over ? e2e::stepping::Call : e2e::stepping::Entry;
     board.ports.bytes = 0;
     const auto begin = std::chrono::steady_clock::now();
     if (over)
@@ -136,7 +136,7 @@ void BM_Step(benchmark::State& state) {
     RunUntilStopped(s, StepLimitMs);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    if (s.state.RunState != RunMode::Stopped || s.ui.Status(StatusMessageField) != "Break") {
+    if (!s.debugger.execution.IsStopped() || s.ui.Status(StatusMessageField) != "Break") {
       state.SkipWithError("the step did not end in a break");
       return;
     }

@@ -38,9 +38,9 @@ struct BenchSession {
   }
   // Every long changes, so every value cell is recoloured each time.
   void Break(std::uint32_t n) {
-    for (auto& v : s.state.CogImage) v += n;
-    s.state.CogImage[40] = BreakInstruction;
-    for (auto& b : s.state.HubBlock) b = static_cast<std::uint8_t>(b + n);
+    for (auto& v : s.debugger.mirror.cogImage) v += n;
+    s.debugger.mirror.cogImage[40] = BreakInstruction;
+    for (auto& b : s.debugger.mirror.hubBlock) b = static_cast<std::uint8_t>(b + n);
   }
 };
 
@@ -74,7 +74,7 @@ void BM_DrawPins(benchmark::State& state) {
   CommandPinViewer(b.s);
   std::uint32_t n = 0;
   for (auto _ : state) {
-    b.s.state.CogImage[DiraAddress] = n * 0x9E3779B9u;
+    b.s.debugger.mirror.cogImage[DiraAddress] = n * 0x9E3779B9u;
     DrawPins(b.s, ++n);
     benchmark::DoNotOptimize(b.s.viewers.pins.Picture().shapes.data());
   }
@@ -122,7 +122,7 @@ void BM_BreakWithAllViewersQt(benchmark::State& state) {
     b.Break(++n);
     RefreshCogViewer(b.s);
     RenderHubViewer(b.s);
-    DrawPins(b.s, b.s.state.CogImage[InaAddress]);
+    DrawPins(b.s, b.s.debugger.mirror.cogImage[InaAddress]);
     for (QWidget& f : frames) f.repaint();
   }
 }

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session s;
   s.services.clock = &clock;
   s.services.windows = &windows;
-  s.state.KernelLink = std::make_unique<ScriptedLine>(data, size);
-  for (int round = 0; round < 64 && s.state.KernelLink; ++round) {
+  s.debugger.client.Attach(std::make_unique<ScriptedLine>(data, size));
+  for (int round = 0; round < 64 && s.debugger.client.Connected(); ++round) {
     switch (round % 4) {
       case 0:
         (void)DumpCog(s);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       default:
         for (int i = 0; i < 8; ++i) {
-          const Report r = ReadReport(s);
+          const Report r = s.debugger.client.ReadReport();
           if (r.kind == ReportKind::Break && (r.brk.address < 0 || r.brk.address > 511)) std::abort();
         }
     }

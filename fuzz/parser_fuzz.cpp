@@ -16,11 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   DebugState state;
   // Break instructions at a few addresses so that the check rule runs too.
-  for (std::size_t a = 0; a < CogLongs; a += 7) state.CogImage[a] = BreakInstruction;
+  CogWords cog{};
+  for (std::size_t a = 0; a < CogLongs; a += 7) cog[a] = BreakInstruction;
   ListingModel listing;
   UiState ui;
   ParseHooks hooks;
   hooks.ideSourceName = [] { return std::optional<std::string>(" fuzz.spin"); };
+  hooks.cogImage = &cog;
+  hooks.savedWords = &cog;
   ParseContents(bytes, "asmsource.spin", state, listing, ui, hooks);
 
   // What the parse leaves must hang together.
@@ -30,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (row < 0 || row >= listing.RowCount()) __builtin_trap();
     if (ParseHex(listing.RowText(row, 0).substr(0, 3)) != a) __builtin_trap();
   }
-  listing.RefreshCodeColumn(state);
+  listing.RefreshCodeColumn(state, cog, cog);
   return 0;
 }

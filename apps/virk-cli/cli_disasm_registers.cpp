@@ -34,7 +34,7 @@ int Disasm(Context& ctx, Words& words) {
       return ExitNoLink;
     }
   }
-  const auto& image = ctx.session.state.CogImage;
+  const auto& image = ctx.session.debugger.mirror.cogImage;
   for (std::uint32_t a = address; a < static_cast<std::uint32_t>(CogLongs) && count > 0; ++a, --count)
     ctx.out << HexText(a, 3) << '\t' << HexText(image[a], 8) << '\t' << DisassembleText(image[a]) << '\n';
   return ExitOk;

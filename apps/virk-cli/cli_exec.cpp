@@ -89,8 +89,8 @@ int Wait(Context& ctx, Words& words) {
 
 int State(Context& ctx, Words&) {
   const Session& s = ctx.session;
-  ctx.out << "PC\t" << HexText(static_cast<std::uint32_t>(s.state.ProgramCounter), 3) << '\n'
-          << "RunState\t" << static_cast<int>(s.state.RunState) << '\n'
+  ctx.out << "PC\t" << HexText(static_cast<std::uint32_t>(s.debugger.mirror.programCounter), 3) << '\n'
+          << "RunState\t" << static_cast<int>(s.debugger.execution.RunModeNumber()) << '\n'
           << "Field0\t" << s.ui.Status(StatusAddressField) << '\n'
           << "Field1\t" << s.ui.Status(StatusMessageField) << '\n';
   // A script's reader may be watching a live session.

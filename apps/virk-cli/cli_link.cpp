@@ -28,7 +28,7 @@ void UseSerialPorts(Session& s) {
 }
 
 bool NeedLink(Context& ctx, const char* command) {
-  if (ctx.session.state.KernelLink) return true;
+  if (ctx.session.debugger.client.Connected()) return true;
   ctx.err << "Error: " << command << " needs a link (--port DEVICE)\n";
   return false;
 }
@@ -72,7 +72,7 @@ int Hub(Context& ctx, Words& words) {
   }
   if (!NeedLink(ctx, "hub")) return ExitNoLink;
   if (!ReadHubBlockOnWire(ctx.session, address)) return ExitFailed;
-  const auto& block = ctx.session.state.HubBlock;
+  const auto& block = ctx.session.debugger.mirror.hubBlock;
   for (std::size_t i = 0; i < block.size(); ++i) {
     ctx.out << HexText(block[i], 2) << (i % 16 == 15 ? '\n' : ' ');
   }
@@ -97,7 +97,7 @@ bool ParseHubAddress(std::string text, std::uint32_t& address) {
 }
 
 void PrintCogImage(Context& ctx) {
-  const auto& image = ctx.session.state.CogImage;
+  const auto& image = ctx.session.debugger.mirror.cogImage;
   for (std::size_t a = 0; a < image.size(); ++a)
     ctx.out << HexText(a, 3) << ' ' << HexText(image[a], 8) << '\n';
 }
@@ -112,7 +112,7 @@ bool OpenPort(Context& ctx, const std::string& device, LinkMode mode) {
   UseSerialPorts(s);
   s.ui.SetChecked(CmdCdcMode, mode == LinkMode::Cdc);
   OpenLink(s);
-  return s.state.KernelLink != nullptr;
+  return s.debugger.client.Connected();
 }
 
 VIRK_CLI_COMMAND("load", Load);

@@ -35,7 +35,7 @@ bool LoadCogImage(Context& ctx, const std::string& path) {
             << " (512 longs)\n";
     return false;
   }
-  auto& image = ctx.session.state.CogImage;
+  auto& image = ctx.session.debugger.mirror.cogImage;
   for (std::size_t a = 0; a < image.size(); ++a) {
     std::uint32_t value = 0;
     for (int b = 3; b >= 0; --b) value = value << 8 | static_cast<unsigned char>(bytes[a * 4 + b]);

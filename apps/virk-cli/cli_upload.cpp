@@ -87,7 +87,7 @@ int Upload(Context& ctx, Words& words) {
     ctx.err << UploadUsage;
     return ExitNoLink;
   }
-  if (!s.state.KernelLink && PortDevicePath(s.state).empty()) {
+  if (!s.debugger.client.Connected() && PortDevicePath(s.state).empty()) {
     ctx.err << "Error: upload needs a port (--port DEVICE)\n";
     return ExitNoLink;
   }

@@ -22,7 +22,7 @@ bool Open(Session& s, int window) { return s.services.windows && s.services.wind
 // A dump over a link that does not answer fails the command ("no data" is on stderr), rather than
 // showing the cog as it was before; without a link the viewers show the listing's image.
 bool DumpedOrUnlinked(Session& s) {
-  const bool linked = s.state.KernelLink != nullptr;
+  const bool linked = s.debugger.client.Connected();
   return DumpCog(s) || !linked;
 }
 
@@ -78,7 +78,7 @@ int PinsCommand(Context& ctx, Words&) {
   if (!Open(s, PinViewer) || s.shell.AboutShown)
     CommandPinViewer(s);
   else
-    DrawPins(s, s.state.CogImage[InaAddress]);
+    DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
   bool output[32] = {}, low[32] = {};
   for (const PinShape& shape : s.viewers.pins.Picture().shapes) {
     if (shape.kind != PinShape::Kind::Disc || shape.y >= 132) continue;  // the legend lies below 132

@@ -70,13 +70,13 @@ class LinkFaults final : public UiState::Observer {
   LinkFaults& operator=(const LinkFaults&) = delete;
 
   void StatusChanged(int field) override {
-    if (field == StatusMessageField && session_.state.LinkProblem == LinkFault::NotResponding)
+    if (field == StatusMessageField && session_.debugger.client.Fault() == LinkFault::NotResponding)
       notResponding_ = true;
   }
 
   // Says the fault seen since the last call on err and gives its exit code.
   int Take(std::ostream& err) {
-    if (session_.state.LinkProblem == LinkFault::Lost) {
+    if (session_.debugger.client.Fault() == LinkFault::Lost) {
       err << "Error: " << ComPortLostText << '\n';
       return ExitLinkLost;
     }

@@ -165,7 +165,7 @@ void Adapter::StatusChanged(int field) {
   if (text.empty()) return;
   Output(text);
   // The break poll shows this on a watchpoint, just before it runs on.
-  if (text == "Watch..") LogpointHit(AddressedRow(s_.state.ProgramCounter));
+  if (text == "Watch..") LogpointHit(AddressedRow(s_.debugger.mirror.programCounter));
 }
 
 void Adapter::HandleFrame(const Frame& frame) {
@@ -303,7 +303,7 @@ void Adapter::Start(const Request& request, StartKind kind) {
       }
       s_.ui.SetChecked(CmdCdcMode, BoolArgument(args, "cdc", false));
       OpenLink(s_);
-      if (!st.KernelLink) {
+      if (!s_.debugger.client.Connected()) {
         Fail(request, "cannot open " + port + ": " + s_.ui.Status(StatusMessageField));
         return;
       }
@@ -354,7 +354,7 @@ void Adapter::Restart(const Request& request) {
 }
 
 void Adapter::EndProgram() {
-  if (s_.state.KernelLink) RunCommand(s_, CmdStop);
+  if (s_.debugger.client.Connected()) RunCommand(s_, CmdStop);
   running_ = false;
   motion_ = Motion::None;
   if (simulated_ || !started_) {
@@ -575,7 +575,8 @@ std::string Adapter::Interpolate(const std::string& message) const {
     out += message.substr(pos, open - pos);
     const std::string name = message.substr(open + 1, close - open - 1);
     const std::optional<int> address = NamedAddress(name);
-    out += address ? CogValueText(EffectiveWord(s_.state, *address)) : message.substr(open, close - open + 1);
+    out += address ? CogValueText(EffectiveWord(s_.debugger.mirror, *address))
+                   : message.substr(open, close - open + 1);
     pos = close + 1;
   }
   return out;
@@ -584,11 +585,11 @@ std::string Adapter::Interpolate(const std::string& message) const {
 // --- Running and stopping. ---
 
 bool Adapter::NeedStopped(const Request& request) {
-  if (!started_ || terminated_ || !s_.state.KernelLink) {
+  if (!started_ || terminated_ || !s_.debugger.client.Connected()) {
     Fail(request, "no program is being debugged");
     return false;
   }
-  if (s_.state.RunState != RunMode::Stopped) {
+  if (!s_.debugger.execution.IsStopped()) {
     Fail(request, "the cog is running");
     return false;
   }
@@ -607,14 +608,13 @@ void Adapter::LeaveBreakpoint(Motion then) {
   motion_ = then;
   running_ = true;
   const EventScope scope(s_);
-  s_.state.StepMode = StepKind::Single;
-  StepInstruction(s_);
+  s_.debugger.execution.Step(StepKind::Single);
 }
 
 void Adapter::Continue(const Request& request) {
   if (!NeedStopped(request)) return;
   Respond(request, {{"allThreadsContinued", true}});
-  if (IsChecked(s_.listing, AddressedRow(s_.state.ProgramCounter))) {
+  if (IsChecked(s_.listing, AddressedRow(s_.debugger.mirror.programCounter))) {
     LeaveBreakpoint(Motion::LeaveBreakpoint);
   } else {
     RunOn();
@@ -635,9 +635,9 @@ void Adapter::StepWith(const Request& request, int command) {
 
 void Adapter::StepOut(const Request& request) {
   if (!NeedStopped(request)) return;
-  const std::optional<Routine> routine = RoutineAt(s_, s_.state.ProgramCounter);
+  const std::optional<Routine> routine = RoutineAt(s_, s_.debugger.mirror.programCounter);
   // A CALL leaves its return address in the source field of NAME_ret.
-  const std::uint32_t back = routine ? EffectiveWord(s_.state, routine->ret) & 0x1FFu : 0;
+  const std::uint32_t back = routine ? EffectiveWord(s_.debugger.mirror, routine->ret) & 0x1FFu : 0;
   if (back == 0) {
     Fail(request, routine
                       ? routine->name + "_ret holds no return address: the routine was not called"
@@ -657,7 +657,7 @@ void Adapter::Pause(const Request& request) {
     return;
   }
   Respond(request);
-  if (s_.state.RunState == RunMode::Stopped) return;
+  if (s_.debugger.execution.IsStopped()) return;
   RunCommand(s_, CmdStop);
   running_ = false;
   motion_ = Motion::None;
@@ -673,23 +673,23 @@ void Adapter::ReportStopped(Reason reason) {
       {"reason", Names[static_cast<int>(reason)]}, {"threadId", ThreadId}, {"allThreadsStopped", true}};
   if (reason == Reason::Pause) body["description"] = "Stopped and set back to the start";
   if (reason == Reason::Breakpoint) {
-    const auto it = breakpointIdOfRow_.find(AddressedRow(s_.state.ProgramCounter));
+    const auto it = breakpointIdOfRow_.find(AddressedRow(s_.debugger.mirror.programCounter));
     if (it != breakpointIdOfRow_.end()) body["hitBreakpointIds"] = Json::array({it->second});
   }
   Send(Event("stopped", std::move(body)));
 }
 
 void Adapter::Notice() {
-  if (started_ && !terminated_ && !s_.state.KernelLink) {
+  if (started_ && !terminated_ && !s_.debugger.client.Connected()) {
     Output("The link to the board is gone: the session ends.");
     running_ = false;
     SendTerminated();
     return;
   }
-  if (!running_ || s_.state.RunState != RunMode::Stopped) return;
+  if (!running_ || !s_.debugger.execution.IsStopped()) return;
   running_ = false;
   const Motion motion = std::exchange(motion_, Motion::None);
-  const int row = AddressedRow(s_.state.ProgramCounter);
+  const int row = AddressedRow(s_.debugger.mirror.programCounter);
   const bool checked = IsChecked(s_.listing, row);
   switch (motion) {
     case Motion::LeaveBreakpoint:
@@ -703,7 +703,7 @@ void Adapter::Notice() {
       }
       break;
     case Motion::StepOut:
-      if (s_.state.ProgramCounter == target_) {
+      if (s_.debugger.mirror.programCounter == target_) {
         ReportStopped(Reason::Step);
       } else if (checked && IsWatch(s_.listing, row)) {
         // The step out stopped at a logpoint on the way: it goes on from there.
@@ -747,7 +747,7 @@ void Adapter::StackTrace(const Request& request) {
     Fail(request, "no program is being debugged");
     return;
   }
-  const int pc = s_.state.ProgramCounter;
+  const int pc = s_.debugger.mirror.programCounter;
   const std::string place = PlaceName(pc);
   Json frame = {{"id", FrameId},
                 {"name", (place.empty() ? std::string("cog") : Latin1ToUtf8(place)) + " @ $" +
@@ -786,7 +786,7 @@ std::optional<int> Adapter::NamedAddress(const std::string& name) const {
 
 Json Adapter::LongVariable(const std::string& name, int address) const {
   return {{"name", Latin1ToUtf8(name)},
-          {"value", CogValueText(EffectiveWord(s_.state, address))},
+          {"value", CogValueText(EffectiveWord(s_.debugger.mirror, address))},
           {"type", "long $" + HexText(static_cast<std::uint32_t>(address), 3)},
           {"variablesReference", 0},
           {"memoryReference", CogReference(address * 4)}};
@@ -801,9 +801,10 @@ void Adapter::Variables(const Request& request) {
   switch (IntArgument(request.arguments, "variablesReference", 0)) {
     case FlagsScope:
       list.push_back(
-          {{"name", "Z"}, {"value", std::to_string(s_.state.ZeroFlag)}, {"variablesReference", 0}});
-      list.push_back(
-          {{"name", "C"}, {"value", std::to_string(s_.state.CarryFlag)}, {"variablesReference", 0}});
+          {{"name", "Z"}, {"value", std::to_string(s_.debugger.mirror.zeroFlag)}, {"variablesReference", 0}});
+      list.push_back({{"name", "C"},
+                      {"value", std::to_string(s_.debugger.mirror.carryFlag)},
+                      {"variablesReference", 0}});
       break;
     case RegistersScope:
       for (int a = FirstRegister; a < CogLongs; ++a) list.push_back(LongVariable(RegisterName(a), a));
@@ -820,9 +821,9 @@ void Adapter::Variables(const Request& request) {
 }
 
 void Adapter::WriteLong(int address, std::uint32_t value) {
-  WriteCogLong(s_, address, value);
+  (void)s_.debugger.client.WriteLong(address, value);
   // The written word is the user's from now on, also under a breakpoint.
-  s_.state.ShadowTable[static_cast<std::size_t>(address)] = value;
+  s_.debugger.mirror.shadowTable[static_cast<std::size_t>(address)] = value;
 }
 
 void Adapter::SetVariable(const Request& request) {
@@ -848,9 +849,9 @@ void Adapter::SetVariable(const Request& request) {
     const EventScope eventScope(s_);
     WriteLong(*address, *value);
     (void)DumpCog(s_);
-    s_.listing.RefreshCodeColumn(s_.state);
+    s_.listing.RefreshCodeColumn(s_.state, s_.debugger.mirror.cogImage, s_.debugger.mirror.shadowTable);
   }
-  Respond(request, {{"value", CogValueText(EffectiveWord(s_.state, *address))}});
+  Respond(request, {{"value", CogValueText(EffectiveWord(s_.debugger.mirror, *address))}});
 }
 
 void Adapter::ReadMemory(const Request& request) {
@@ -874,7 +875,7 @@ void Adapter::ReadMemory(const Request& request) {
     for (std::int64_t i = 0; i < readable; ++i) {
       const std::int64_t byte = start + i;
       bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(
-          s_.state.CogImage[static_cast<std::size_t>(byte / 4)] >> (8 * (byte % 4)));
+          s_.debugger.mirror.cogImage[static_cast<std::size_t>(byte / 4)] >> (8 * (byte % 4)));
     }
   } else {
     const EventScope scope(s_);
@@ -884,7 +885,7 @@ void Adapter::ReadMemory(const Request& request) {
         return;
       }
       const std::int64_t n = std::min<std::int64_t>(HubBlockBytes, readable - done);
-      std::copy_n(s_.state.HubBlock.begin(), n, bytes.begin() + done);
+      std::copy_n(s_.debugger.mirror.hubBlock.begin(), n, bytes.begin() + done);
     }
   }
   Respond(request, {{"address", ByteAddress(start)},
@@ -919,7 +920,7 @@ void Adapter::WriteMemory(const Request& request) {
     const int first = static_cast<int>(start / 4);
     const int last = static_cast<int>((start + static_cast<std::int64_t>(data->size()) + 3) / 4);
     for (int a = first; a < last; ++a) {
-      std::uint32_t word = EffectiveWord(s_.state, a);
+      std::uint32_t word = EffectiveWord(s_.debugger.mirror, a);
       for (int k = 0; k < 4; ++k) {
         const std::int64_t i = a * 4 + k - start;
         if (i < 0 || i >= static_cast<std::int64_t>(data->size())) continue;
@@ -930,7 +931,7 @@ void Adapter::WriteMemory(const Request& request) {
       WriteLong(a, word);
     }
     if (!data->empty()) (void)DumpCog(s_);
-    s_.listing.RefreshCodeColumn(s_.state);
+    s_.listing.RefreshCodeColumn(s_.state, s_.debugger.mirror.cogImage, s_.debugger.mirror.shadowTable);
   }
   Respond(request, {{"bytesWritten", data->size()}});
 }
@@ -962,7 +963,7 @@ void Adapter::Disassemble(const Request& request) {
       continue;
     }
     const int address = static_cast<int>(a);
-    const std::uint32_t word = EffectiveWord(s_.state, address);
+    const std::uint32_t word = EffectiveWord(s_.debugger.mirror, address);
     std::string bytes;
     for (int k = 0; k < 4; ++k) bytes += (k ? " " : "") + HexText((word >> (8 * k)) & 0xFFu, 2);
     Json entry = {

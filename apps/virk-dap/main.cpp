@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   while (!adapter.Finished() && clientReading) {
     // With a link the tick keeps its pace and reports are read as they come; without
     // one only the client wakes the loop.
-    const bool ticking = session.state.KernelLink != nullptr;
+    const bool ticking = session.debugger.client.Connected();
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WatchedLinkDescriptor(session), POLLIN, 0}};
     const int timeout = ticking ? static_cast<int>(std::max<std::int64_t>(0, nextTick - clock.NowMs())) : -1;
     if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) break;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       adapter.Notice();
     }
     if (clock.NowMs() >= nextTick) {
-      if (session.state.KernelLink) OnTimerTick(session);
+      if (session.debugger.client.Connected()) OnTimerTick(session);
       nextTick = clock.NowMs() + TimerTickMs;
       adapter.Notice();
     }

@@ -125,21 +125,21 @@ int ListingModel::RowAddress(int row) const {
   return static_cast<int>(ParseHex(RowText(row, 0).substr(0, 3)));
 }
 
-void ListingModel::RefreshCodeColumn(const DebugState& state) {
+void ListingModel::RefreshCodeColumn(const DebugState& state, const CogWords& cog, const CogWords& saved) {
   const int end = std::min(state.CodedCount, CogLongs);
   for (int a = 0; a < end; ++a) {
     const int row = state.LineMap[static_cast<std::size_t>(a)];
     if (row == 0) continue;
-    SetRowText(row, 0, AddressText(state, a));
+    SetRowText(row, 0, AddressText(cog, saved, a));
   }
 }
 
-std::string AddressText(const DebugState& state, std::int64_t address) {
+std::string AddressText(const CogWords& cog, const CogWords& saved, std::int64_t address) {
   // The address is a signed 32-bit counter. A negative one shows its two's complement
   // cut to 3 digits, "FFF", and reads no cog word: "FFF 00000000". RowAddress then
   // gives 0xFFF, which no cog operation takes for an address of its own.
   const auto bits = static_cast<std::uint32_t>(address);
-  return HexText(bits, 3) + " " + HexText(EffectiveWord(state, address), 8);
+  return HexText(bits, 3) + " " + HexText(EffectiveWord(cog, saved, address), 8);
 }
 
 }  // namespace virk

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "core/colours.h"
+#include "core/debug_state.h"
 
 namespace virk {
-
-struct DebugState;
 
 enum class ColourKind { Front, Back };
 
@@ -71,7 +70,7 @@ class ListingModel {
   // ParseHex of the first 3 characters of column 0; 0 for a row without an address.
   int RowAddress(int row) const;
   // Rewrites column 0 of every addressed row from the cog image.
-  void RefreshCodeColumn(const DebugState& state);
+  void RefreshCodeColumn(const DebugState& state, const CogWords& cog, const CogWords& saved);
 
  private:
   template <typename F>
@@ -83,6 +82,6 @@ class ListingModel {
 
 // Column 0 text of an addressed row: 3 hex digits of the address, a blank and the
 // 8 hex digits of the effective word (00000000 outside 0..511).
-std::string AddressText(const DebugState& state, std::int64_t address);
+std::string AddressText(const CogWords& cog, const CogWords& saved, std::int64_t address);
 
 }  // namespace virk

@@ -145,7 +145,11 @@ bool IsTerminator(char ch) {
 // One parse: the per-line rules and the completion. Nothing of it outlives Parse.
 class SourceParser {
  public:
-  SourceParser(DebugState& state, ListingModel& listing) : state_(state), listing_(listing) {}
+  SourceParser(DebugState& state, ListingModel& listing, const ParseHooks& hooks)
+      : state_(state),
+        listing_(listing),
+        cog_(hooks.cogImage ? *hooks.cogImage : NoWords()),
+        saved_(hooks.savedWords ? *hooks.savedWords : NoWords()) {}
 
   // line: the line's number in the source, counted from 0.
   void Line(std::string_view raw, int line);
@@ -154,8 +158,14 @@ class SourceParser {
  private:
   void AddressLine(int row, const CodeFacts& facts);
 
+  static const CogWords& NoWords() {
+    static const CogWords none{};
+    return none;
+  }
   DebugState& state_;
   ListingModel& listing_;
+  const CogWords& cog_;
+  const CogWords& saved_;
   int mode_ = 0;  // 0 before the first org, 1 code, 2 CON section or brace comment
   std::int64_t counter_ = 0;
   int resCheck_ = 0;  // 0 no res yet, 1 res seen, 2 code after a res
@@ -195,7 +205,7 @@ void SourceParser::Line(std::string_view raw, int line) {
 
   std::string address;
   if (mode_ == 1 && code.find_first_not_of(' ') != code.npos && !facts.fit) {
-    address = AddressText(state_, counter_);
+    address = AddressText(cog_, saved_, counter_);
     // A label alone, or one word in column 1, has no address.
     const std::size_t blank = code.find(' ');
     const bool oneWord = blank == code.npos || code.find_first_not_of(' ', blank) == code.npos;
@@ -219,7 +229,7 @@ void SourceParser::Line(std::string_view raw, int line) {
   if (row == 0) listing_.SetFirstSourceLine(line);
 
   // For a row without an address this is the address the next addressed row gets.
-  if (state_.CogAt(counter_) == BreakInstruction || breakpointMark || watchpointMark)
+  if (CogWordAt(cog_, counter_) == BreakInstruction || breakpointMark || watchpointMark)
     listing_.SetRowState(row, RowChecked);
   if (watchpointMark) listing_.SetColour(row, ColourKind::Front, WatchColour, 0);
 
@@ -255,7 +265,7 @@ void SourceParser::AddressLine(int row, const CodeFacts& facts) {
 
 void SourceParser::Finish(const std::string& path, UiState& ui, const ParseHooks& hooks) {
   ui.SetStatus(StatusField, "source updated");
-  if (!state_.KernelLink) {
+  if (!hooks.linkOpen) {
     ui.SetStatus(StatusField, "COM not activ - no data received");
     listing_.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
   }
@@ -299,7 +309,7 @@ void ParseContents(std::string_view contents, const std::string& path, DebugStat
     text = converted;
   }
 
-  SourceParser parser(state, listing);
+  SourceParser parser(state, listing, hooks);
   const std::size_t size = text.size();
   std::size_t pos = 0;
   int lineNumber = 0;

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/debug_state.h"
+
 namespace virk {
 
-struct DebugState;
 class ListingModel;
 class UiState;
 
@@ -25,6 +26,11 @@ struct ParseHooks {
   std::function<std::optional<std::string>()> ideSourceName;
   // Called when the res warning is raised, to refresh an open COG RAM viewer.
   std::function<void()> refreshCogViewer;
+  // The cog as dumped and the user's words under planted breakpoints; none: all 0.
+  const CogWords* cogImage = nullptr;
+  const CogWords* savedWords = nullptr;
+  // Without a link there is no dump: the code column cannot be trusted.
+  bool linkOpen = false;
 };
 
 // Builds the listing from the source at path, fills LineMap and CodedCount, sets

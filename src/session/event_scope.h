@@ -4,10 +4,20 @@
 
 namespace virk {
 
+// What an event is to the rule below: the user's (a command, a click, a key, a
+// window's change) or the loop's own service of the link and the clock.
+enum class EventKind { User, Service };
+
 // Marks one event's handling; Entered() is false when another handler is running.
+// While the cog shows itself at a watchpoint the user's events are taken and not
+// carried out, as they always were in that moment; the loop's service goes on,
+// since it ends the pause.
 class EventScope {
  public:
-  explicit EventScope(Session& s) : shell_(s.shell), entered_(!s.shell.HandlingEvent) {
+  explicit EventScope(Session& s, EventKind kind = EventKind::User)
+      : shell_(s.shell),
+        entered_(!s.shell.HandlingEvent &&
+                 (kind == EventKind::Service || s.debugger.execution.State() != ExecState::WatchPause)) {
     if (entered_) shell_.HandlingEvent = true;
   }
   ~EventScope() {

@@ -82,10 +82,10 @@ struct RunningSession {
     s.services.windows = &windows;
     auto line = std::make_unique<TimedLine>(clock, canWait);
     kernel = line.get();
-    s.state.KernelLink = std::move(line);
-    s.state.ProgramCounter = 0x10;
-    s.state.RunState = RunMode::Running;
-    s.state.StepInProgress = StepProgress::Stepping;
+    s.debugger.client.Attach(std::move(line));
+    s.debugger.mirror.programCounter = 0x10;
+    // A step under way, as after F8.
+    s.debugger.execution.Step(StepKind::Single);
   }
   StepClock clock;
   HeadlessWindows windows;
@@ -113,8 +113,8 @@ TEST(LinkInput, AReportIsReadWhenItHasCome) {
     RunningSession r(c.canWait);
     r.kernel->arrivals = c.arrivals;
     RunUntilStopped(r.s, 5000);
-    EXPECT_EQ(r.s.state.RunState, RunMode::Stopped);
-    EXPECT_EQ(r.s.state.ProgramCounter, 0x11);
+    EXPECT_EQ(r.s.debugger.execution.RunModeNumber(), RunMode::Stopped);
+    EXPECT_EQ(r.s.debugger.mirror.programCounter, 0x11);
     EXPECT_EQ(r.kernel->sentAt[KernelLetter::Dump], c.readAt);
   }
 }
@@ -123,8 +123,8 @@ TEST(LinkInput, WithoutAReportTheWaitEndsAtItsLimit) {
   RunningSession r(true);
   RunUntilStopped(r.s, 130);
   EXPECT_EQ(r.clock.now, 130);
-  EXPECT_EQ(r.s.state.RunState, RunMode::Running);
-  EXPECT_EQ(r.s.state.ProgramCounter, 0x10);
+  EXPECT_EQ(r.s.debugger.execution.RunModeNumber(), RunMode::Running);
+  EXPECT_EQ(r.s.debugger.mirror.programCounter, 0x10);
 }
 
 }  // namespace

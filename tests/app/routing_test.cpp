@@ -26,7 +26,7 @@ TEST_F(RoutingTest, ShortcutKeysInAViewerBringWindowZeroForwardAndAct) {
     windows.active = c.active;
     OnKeyDown(s, c.key);
     EXPECT_EQ(windows.active, c.activeAfter) << c.active << " " << c.key;
-    EXPECT_EQ(s.state.RunState, c.runAfter) << c.active << " " << c.key;
+    EXPECT_EQ(s.debugger.execution.RunModeNumber(), c.runAfter) << c.active << " " << c.key;
   }
 }
 

@@ -123,11 +123,11 @@ TEST_F(StartUpTest, QuitClosesTheLinkAndLeavesTheSettingsAlone) {
     std::size_t Read(std::uint8_t*, std::size_t) override { return 0; }
     bool Lost() const override { return false; }
   };
-  s.state.KernelLink = std::make_unique<Line>();
+  s.debugger.client.Attach(std::make_unique<Line>());
   RunCommand(s, CmdQuit);
   EXPECT_EQ(s.state.QuitRequested, QuitRequest::Requested);
   Shutdown(s);
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_EQ(Settings(), "[Config]\nComNr=3\n");
 }
 

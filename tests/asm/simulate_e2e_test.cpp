@@ -123,12 +123,12 @@ TEST_F(SimulatedSession, LoadsTheSourceThroughTheLoadSequence) {
   s.state.ComNr = 3;
   ASSERT_TRUE(StartSimulatedSession(s, simulator, e2e::Subroutine));
   EXPECT_TRUE(errors.empty());
-  EXPECT_NE(s.state.KernelLink, nullptr);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_EQ(s.state.SourcePath, e2e::Subroutine);
   EXPECT_EQ(s.state.ComPort, s.shell.SimulatorPort);
   EXPECT_EQ(s.state.ComNr, 3);  // untouched
-  EXPECT_EQ(s.state.ProgramCounter, 12);
-  EXPECT_EQ(s.state.CogImage[12], 0xA0BFEC17u);  // mov dira, leds
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.cogImage[12], 0xA0BFEC17u);  // mov dira, leds
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$18 in MainRAM");
   CloseLink(s);
   simulator.Stop();
@@ -148,12 +148,12 @@ TEST_F(SimulatedSession, ABoardThatEndsIsReapedAndTold) {
   ASSERT_EQ(errors, std::vector<std::string>{"The simulated board ended: virk-target was ended by signal 9"});
   EXPECT_FALSE(simulator.Running());
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // reaped: no zombie left
-  EXPECT_EQ(s.state.KernelLink, nullptr);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM port lost");
   // A step now does nothing but say so again.
   CommandStep(s);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM port lost");
 }
 

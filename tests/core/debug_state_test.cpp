@@ -14,10 +14,6 @@ TEST(DebugState, StartsEmpty) {
   EXPECT_EQ(state.CodedCount, 0);
   for (std::int32_t row : state.LineMap) EXPECT_EQ(row, 0);
   EXPECT_EQ(state.ComNr, 6);
-  EXPECT_EQ(state.ProgramCounter, 0);
-  EXPECT_EQ(state.TempBreakpoints[0], 0u);
-  EXPECT_EQ(state.TempBreakpoints[1], 0u);
-  EXPECT_FALSE(state.KernelLink);
   EXPECT_EQ(state.DefaultRowColour, DefaultColour);
 }
 
@@ -33,16 +29,17 @@ class EffectiveWordTest : public testing::TestWithParam<EffectiveCase> {};
 
 TEST_P(EffectiveWordTest, TakesShadowOnlyUnderBreakInstruction) {
   const EffectiveCase& c = GetParam();
-  DebugState state;
+  CogWords cog{};
+  CogWords saved{};
   if (c.address >= 0 && c.address < CogLongs) {
-    state.CogImage[static_cast<std::size_t>(c.address)] = c.cog;
-    state.ShadowTable[static_cast<std::size_t>(c.address)] = c.shadow;
+    cog[static_cast<std::size_t>(c.address)] = c.cog;
+    saved[static_cast<std::size_t>(c.address)] = c.shadow;
   } else {
     // Whatever sits at the ends of the arrays must not leak out of range.
-    state.CogImage.fill(c.cog);
-    state.ShadowTable.fill(c.shadow);
+    cog.fill(c.cog);
+    saved.fill(c.shadow);
   }
-  EXPECT_EQ(EffectiveWord(state, c.address), c.expected);
+  EXPECT_EQ(EffectiveWord(cog, saved, c.address), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EffectiveCase>& info) { return info.param.name; });
 
 TEST(DebugState, CogReadsOutsideCogRamYieldZero) {
-  DebugState state;
-  state.CogImage.fill(0xFFFFFFFF);
-  EXPECT_EQ(state.CogAt(600), 0u);
-  EXPECT_EQ(state.CogAt(512), 0u);
-  EXPECT_EQ(state.CogAt(-5), 0u);
-  EXPECT_EQ(state.CogAt(511), 0xFFFFFFFFu);
+  CogWords cog{};
+  cog.fill(0xFFFFFFFF);
+  EXPECT_EQ(CogWordAt(cog, 600), 0u);
+  EXPECT_EQ(CogWordAt(cog, 512), 0u);
+  EXPECT_EQ(CogWordAt(cog, -5), 0u);
+  EXPECT_EQ(CogWordAt(cog, 511), 0xFFFFFFFFu);
 }
 
 TEST(Instruction, BreakInstructionFields) {

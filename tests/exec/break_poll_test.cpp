@@ -20,11 +20,11 @@ class Poll : public ExecTest {
 };
 
 TEST_F(Poll, BreakAfterRunMarksScrollsAndShowsTheFlags) {
-  s.state.RunState = RunMode::Running;
+  Running();
   kernel->Queue(ReportBytes(0x21, 1, 0));
   BreakPoll(s);
-  EXPECT_EQ(s.state.ProgramCounter, 0x20);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x20);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
   EXPECT_EQ(Back0(RowOf(0x20)), CurrentLineColour);
   EXPECT_EQ(scrolls.rows, std::vector<int>{RowOf(0x20)});
   EXPECT_EQ(Field(0), "PC=$020  Z=0 C=1");
@@ -41,7 +41,7 @@ struct FlagCase {
 class PollFlags : public Poll, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(PollFlags, ShowsZOnlyWithoutC) {
-  s.state.RunState = RunMode::Running;
+  Running();
   kernel->Queue(GetParam().report);
   BreakPoll(s);
   EXPECT_EQ(Field(0), GetParam().field0);
@@ -56,19 +56,19 @@ INSTANTIATE_TEST_SUITE_P(Reports, PollFlags,
                                            FlagCase{{0x06, 0x7F, 0x00, 0x00}, "PC=$1FF  Z=0 C=0"}));
 
 TEST_F(Poll, StepReportAdvancesTheCounter) {
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frame(KernelLetter::Step, 0x10));
   kernel->Queue({0x06, 0x7F, 0x20, 0x00});
   BreakPoll(s);
-  EXPECT_EQ(s.state.ProgramCounter, 0x11);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x11);
   EXPECT_EQ(Field(1), "Break");
   EXPECT_EQ(Back0(RowOf(0x11)), CurrentLineColour);
 }
 
 TEST_F(Poll, JumpStepReportPutsBothWordsBackBeforeTheDump) {
-  s.state.ProgramCounter = 0x0D;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x0D;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0E), Frame(KernelLetter::Break, 0x0C),
                             Frame(KernelLetter::Run, 0x0D)}));
   Planted(0x0E);
@@ -77,47 +77,47 @@ TEST_F(Poll, JumpStepReportPutsBothWordsBackBeforeTheDump) {
   BreakPoll(s);
   EXPECT_EQ(Sent(), Frames({WriteLongFrames(0x0E, Mov(2, 2)), WriteLongFrames(0x0C, Mov(1, 1)),
                             Frame(KernelLetter::Dump, 0)}));
-  EXPECT_EQ(s.state.TempBreakpoints, (std::array<std::uint32_t, 2>{0, 0}));
-  EXPECT_EQ(s.state.ProgramCounter, 0x0C);
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0, 0}));
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x0C);
 }
 
 TEST_F(Poll, ReadsNothingWhileStoppedOrShort) {
   kernel->Queue(ReportBytes(0x21));
-  BreakPoll(s);  // RunState 0
+  BreakPoll(s);  // stopped
   EXPECT_EQ(kernel->input.size(), 4u);
-  s.state.RunState = RunMode::Running;
+  Running();
   kernel->input.pop_back();
   BreakPoll(s);  // 3 bytes
   EXPECT_EQ(kernel->input.size(), 3u);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
 }
 
 TEST_F(Poll, PinAndUnknownReportsLeaveTheRunGoing) {
-  s.state.RunState = RunMode::Running;
+  Running();
   // A pin report with its INA long, an unknown report and half of one more.
   kernel->Queue({0x06, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80, 0x07, 0x7F, 0x00, 0x00, 0x06, 0x7F});
   BreakPoll(s);
   EXPECT_EQ(kernel->input.size(), 2u);  // every complete report was read in one poll
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(Poll, AStreamOfJunkDoesNotBuryTheBreakReport) {
-  s.state.RunState = RunMode::Running;
+  Running();
   for (int i = 0; i < 200; ++i) kernel->Queue({0x07, 0x7F, 0x00, 0x00});
   kernel->Queue({0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
   kernel->Queue(ReportBytes(0x21));
   BreakPoll(s);
   EXPECT_EQ(Field(1), "Break");
-  EXPECT_EQ(s.state.ProgramCounter, 0x20);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x20);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
 }
 
 TEST_F(Poll, WatchpointAfterRunPausesStepsAndRunsOn) {
   const int row = RowOf(0x10);
   Select(row);
   CommandToggleWatchpoint(s);
-  s.state.ProgramCounter = 0x0C;
+  s.debugger.mirror.programCounter = 0x0C;
   CommandRun(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x10), Frame(KernelLetter::Run, 0x0C)}));
   Planted(0x10);
@@ -126,26 +126,31 @@ TEST_F(Poll, WatchpointAfterRunPausesStepsAndRunsOn) {
   BreakPoll(s);
   EXPECT_EQ(Field(1), "Watch..");
   EXPECT_EQ(Field(0), "PC=$010  Z=0 C=0");
-  EXPECT_EQ(windows.pumped, 50);
-  // The dump's answer came at once and nothing followed it for 2 ms; then fifty
-  // 10 ms pauses, each after one pending event.
-  std::vector<int> sleeps(51, 10);
-  sleeps[0] = 2;
-  EXPECT_EQ(clock.sleeps, sleeps);
-  EXPECT_EQ(windows.pumpTimes[1] - windows.pumpTimes[0], 10);
+  // The dump's answer came at once and nothing followed it for 2 ms; the pause
+  // itself is a state the loop ends, never a sleep.
+  EXPECT_EQ(clock.sleeps, std::vector<int>{2});
+  EXPECT_EQ(windows.pumped, 0);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::WatchPause);
+  EXPECT_EQ(s.debugger.execution.Deadline(), clock.now + Execution::WatchPauseMs);
+  EXPECT_EQ(Sent(), Frame(KernelLetter::Dump, 0));
+
+  clock.now += Execution::WatchPauseMs - 1;
+  BreakPoll(s);
+  EXPECT_TRUE(Sent().empty());
+  clock.now += 1;
+  BreakPoll(s);
   // Stepped off the watchpoint with the saved word.
   EXPECT_EQ(Sent(),
-            Frames({Frame(KernelLetter::Dump, 0), Frame(KernelLetter::Low, Mov(3, 3) & 0xFFFF),
-                    Frame(KernelLetter::High, Mov(3, 3) >> 16), Frame(KernelLetter::StepWord, 0x10)}));
-  EXPECT_EQ(s.state.RunState, RunMode::WatchStep);
-  EXPECT_EQ(s.state.StepInProgress, StepProgress::Idle);
-  EXPECT_EQ(s.state.StepMode, StepKind::Single);
+            Frames({Frame(KernelLetter::Low, Mov(3, 3) & 0xFFFF), Frame(KernelLetter::High, Mov(3, 3) >> 16),
+                    Frame(KernelLetter::StepWord, 0x10)}));
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::WatchStep);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::WatchStep);
 
   kernel->Queue(ReportBytes(8));
   BreakPoll(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Dump, 0), Frame(KernelLetter::Run, 0x11)}));
-  EXPECT_EQ(s.state.ProgramCounter, 0x11);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x11);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_EQ(Field(1), "Run..");
 }
 
@@ -154,13 +159,13 @@ TEST_F(Poll, WatchpointReachedByAStepStaysAtBreak) {
   Select(row);
   CommandToggleWatchpoint(s);
   Planted(0x10);
-  s.state.ProgramCounter = 0x0F;
+  s.debugger.mirror.programCounter = 0x0F;
   CommandStep(s);
   kernel->Queue(ReportBytes(8));
   BreakPoll(s);
-  EXPECT_EQ(s.state.ProgramCounter, 0x10);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x10);
   EXPECT_EQ(Field(1), "Break");
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
   EXPECT_EQ(windows.pumped, 0);
 }
 

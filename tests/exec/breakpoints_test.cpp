@@ -69,8 +69,8 @@ TEST_F(Breakpoints, ArmPlantsChecksAndRestoresUnchecked) {
   Planted(0x0E);  // planted but unchecked: the saved word goes back
   ArmBreakpoints(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0C), WriteLongFrames(0x0E, 3)}));
-  EXPECT_EQ(s.state.CogImage[0x0E], 3u);
-  EXPECT_EQ(s.state.CogImage[0x0C], Mov(1, 1));  // the next dump shows the planted word
+  EXPECT_EQ(s.debugger.mirror.cogImage[0x0E], 3u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[0x0C], Mov(1, 1));  // the next dump shows the planted word
 
   ArmBreakpoints(s);  // no dump in between: "b" again
   EXPECT_EQ(Sent(), Frame(KernelLetter::Break, 0x0C));
@@ -80,8 +80,8 @@ TEST_F(Breakpoints, ArmWithoutLinkStillRestoresTheImage) {
   Check(RowOf(0x0C));
   Planted(0x0E);
   ArmBreakpoints(s);
-  EXPECT_EQ(s.state.CogImage[0x0E], 3u);
-  EXPECT_EQ(s.state.CogImage[0x0C], Mov(1, 1));
+  EXPECT_EQ(s.debugger.mirror.cogImage[0x0E], 3u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[0x0C], Mov(1, 1));
 }
 
 TEST_F(Breakpoints, ArmStopsAtTheEndOfCogRam) {

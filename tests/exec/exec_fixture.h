@@ -172,8 +172,8 @@ class ExecTest : public ::testing::Test {
   void Connect() {
     auto device = std::make_unique<FakeKernel>();
     kernel = device.get();
-    kernel->image = s.state.CogImage;
-    s.state.KernelLink = std::move(device);
+    kernel->image = s.debugger.mirror.cogImage;
+    s.debugger.client.Attach(std::move(device));
   }
 
   // Rows after the org row; the cog (and the fake kernel, once connected) hold the words.
@@ -187,21 +187,27 @@ class ExecTest : public ::testing::Test {
         s.listing.AppendRow("", r.source);
         continue;
       }
-      s.state.CogImage[static_cast<std::size_t>(r.address)] = r.word;
+      s.debugger.mirror.cogImage[static_cast<std::size_t>(r.address)] = r.word;
       const int row = s.listing.AppendRow("", r.source);
       s.state.LineMap[static_cast<std::size_t>(r.address)] = static_cast<std::int16_t>(row);
       coded = std::max(coded, r.address + 1);
     }
     s.state.CodedCount = coded;
-    s.state.ShadowTable = s.state.CogImage;
-    s.listing.RefreshCodeColumn(s.state);
-    if (kernel) kernel->image = s.state.CogImage;
+    s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
+    s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
+    if (kernel) kernel->image = s.debugger.mirror.cogImage;
   }
 
   int RowOf(int address) const { return s.state.LineMap[static_cast<std::size_t>(address)]; }
   void Select(int row) { s.listing.SetRowState(row, (s.listing.RowState(row) & RowChecked) | RowSelected); }
+  // A breakpoint on the row's address, as a click on its check box sets one.
   void Check(int row, bool checked = true) {
-    s.listing.SetRowState(row, (s.listing.RowState(row) & RowSelected) | (checked ? RowChecked : 0));
+    if (Checked(row) != checked) ToggleRowCheck(s, row);
+  }
+  // The cog runs, as after F5; what that sent is dropped.
+  void Running() {
+    s.debugger.execution.Run();
+    (void)Sent();
   }
   bool Checked(int row) const { return (s.listing.RowState(row) & RowChecked) != 0; }
   Colour Front0(int row) const { return s.listing.GetColour(row, ColourKind::Front, 0); }
@@ -216,7 +222,7 @@ class ExecTest : public ::testing::Test {
   }
   // The kernel plants a breakpoint and the image shows it, as after a dump.
   void Planted(int address) {
-    s.state.CogImage[static_cast<std::size_t>(address)] = BreakInstruction;
+    s.debugger.mirror.cogImage[static_cast<std::size_t>(address)] = BreakInstruction;
     if (kernel) kernel->image[static_cast<std::size_t>(address)] = BreakInstruction;
   }
 };

@@ -18,36 +18,34 @@ class RunStop : public ExecTest {
 
 TEST_F(RunStop, RunSendsRunFromTheProgramCounter) {
   Connect();
-  s.state.ProgramCounter = 12;
+  s.debugger.mirror.programCounter = 12;
   s.listing.MarkAddressRow(s.state, 12, CurrentLineColour);
   Check(RowOf(0x0E));
   CommandRun(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0E), {0x05, 0xF2, 0x0C, 0x00}}));
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
-  EXPECT_EQ(s.state.StepInProgress, StepProgress::Idle);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Running);
   EXPECT_EQ(Field(1), "Run..");
   EXPECT_EQ(Back0(RowOf(12)), DefaultColour);
 }
 
 TEST_F(RunStop, RunOnAPlantedBreakpointSteps) {
   Connect();
-  s.state.ProgramCounter = 0x0D;
+  s.debugger.mirror.programCounter = 0x0D;
   Check(RowOf(0x0D));
   Planted(0x0D);
-  s.state.StepMode = StepKind::Over;
   CommandRun(s);
   EXPECT_EQ(Sent(),
             Frames({Frame(KernelLetter::Low, Mov(2, 2) & 0xFFFF), Frame(KernelLetter::High, Mov(2, 2) >> 16),
                     Frame(KernelLetter::StepWord, 0x0D)}));
   EXPECT_EQ(Field(1), "Step");
-  EXPECT_EQ(s.state.StepMode, StepKind::Single);
-  EXPECT_EQ(s.state.StepInProgress, StepProgress::Stepping);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Stepping);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
 }
 
 TEST_F(RunStop, RunRightAfterCheckingStartsOnTheNewBreakpoint) {
   Connect();
-  s.state.ProgramCounter = 0x0D;
+  s.debugger.mirror.programCounter = 0x0D;
   Check(RowOf(0x0D));
   CommandRun(s);  // not planted in the image yet: arm plants it and "r" starts on it
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0D), Frame(KernelLetter::Run, 0x0D)}));
@@ -56,20 +54,21 @@ TEST_F(RunStop, RunRightAfterCheckingStartsOnTheNewBreakpoint) {
 
 TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
   Connect();
-  s.state.ProgramCounter = 0x0D;
+  s.debugger.mirror.programCounter = 0x0D;
   s.listing.MarkAddressRow(s.state, 0x0D, CurrentLineColour);
-  s.state.RunState = RunMode::Running;
-  s.state.StepInProgress = StepProgress::Stepping;
-  s.state.TempBreakpoints = {0x0E, 0x1C};
+  s.debugger.execution.Step(StepKind::Single);
+  (void)Sent();
+  s.debugger.breakpoints.SetTemporary(0, 0x0E);
+  s.debugger.breakpoints.SetTemporary(1, 0x1C);
   kernel->image[0x0D] = 0x12345678;  // what the reset cog holds
   CommandStop(s);
   EXPECT_EQ(Sent(), Frames({{0x00}, Frame(KernelLetter::Stop, 0), Frame(KernelLetter::Dump, 0)}));
   EXPECT_EQ(clock.sleeps.front(), 20);
-  EXPECT_EQ(s.state.ProgramCounter, 12);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
-  EXPECT_EQ(s.state.StepInProgress, StepProgress::Idle);
-  EXPECT_EQ(s.state.TempBreakpoints, (std::array<std::uint32_t, 2>{0, 0}));
-  EXPECT_EQ(s.state.ShadowTable, kernel->image);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Stopped);
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0, 0}));
+  EXPECT_EQ(s.debugger.mirror.shadowTable, kernel->image);
   EXPECT_EQ(s.listing.RowText(RowOf(0x0D), 0), "00D 12345678");
   EXPECT_EQ(Back0(RowOf(0x0D)), DefaultColour);
   EXPECT_EQ(Back0(RowOf(12)), CurrentLineColour);
@@ -79,54 +78,55 @@ TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
 TEST_F(RunStop, StopWithoutAnswerStillResetsTheCounter) {
   Connect();
   kernel->answerDump = false;
-  s.state.ProgramCounter = 0x1C;
+  s.debugger.mirror.programCounter = 0x1C;
   Planted(0x0D);
   CommandStop(s);
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_EQ(Field(1), "Stopped");
   EXPECT_EQ(windows.errors.size(), 1u);
-  EXPECT_EQ(s.state.ShadowTable[0x0D], BreakInstruction);  // overwritten with the unchanged image
+  EXPECT_EQ(s.debugger.mirror.shadowTable[0x0D], BreakInstruction);  // overwritten with the unchanged image
   EXPECT_EQ(Back0(RowOf(12)), CurrentLineColour);
 }
 
 TEST_F(RunStop, WithoutLinkCommandsChangeStateOnly) {
-  s.state.ProgramCounter = 0x0D;
+  s.debugger.mirror.programCounter = 0x0D;
   CommandRun(s);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_EQ(Field(1), "Run..");
-  s.state.TempBreakpoints = {0x0E, 0};
+  s.debugger.breakpoints.SetTemporary(0, 0x0E);
+  s.debugger.breakpoints.SetTemporary(1, 0);
   Planted(0x0E);
   CommandStop(s);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
-  EXPECT_EQ(s.state.ProgramCounter, 12);
-  EXPECT_EQ(s.state.ShadowTable[0x0E], BreakInstruction);
-  EXPECT_EQ(s.state.TempBreakpoints, (std::array<std::uint32_t, 2>{0, 0}));
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.shadowTable[0x0E], BreakInstruction);
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0, 0}));
   EXPECT_EQ(Field(1), "Stopped");
   EXPECT_TRUE(windows.errors.empty());
 }
 
 TEST_F(RunStop, SetAddressMovesTheMark) {
-  s.state.ProgramCounter = 12;
+  s.debugger.mirror.programCounter = 12;
   s.listing.MarkAddressRow(s.state, 12, CurrentLineColour);
   Select(RowOf(0x1C));
   CommandSetAddress(s);
-  EXPECT_EQ(s.state.ProgramCounter, 0x1C);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x1C);
   EXPECT_EQ(Field(1), "Actual Address set to 1C");
   EXPECT_EQ(Back0(RowOf(0x1C)), CurrentLineColour);
   EXPECT_EQ(Back0(RowOf(12)), DefaultColour);
 
   Select(0);  // the org row has no address
   CommandSetAddress(s);
-  EXPECT_EQ(s.state.ProgramCounter, 0);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0);
   EXPECT_EQ(Field(1), "Actual Address set to 0");
   EXPECT_EQ(Back0(RowOf(0x1C)), DefaultColour);
 }
 
 TEST_F(RunStop, SetAddressWithoutSelectionAsksForOne) {
-  s.state.ProgramCounter = 0x0D;
+  s.debugger.mirror.programCounter = 0x0D;
   CommandSetAddress(s);
   EXPECT_EQ(Field(1), "Select a line (click on Addr)");
-  EXPECT_EQ(s.state.ProgramCounter, 0x0D);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x0D);
 }
 
 }  // namespace

@@ -19,15 +19,14 @@ class StepWays : public ExecTest, public ::testing::WithParamInterface<StepCase>
 TEST_P(StepWays, SendsWhatTheWayNeeds) {
   const StepCase& c = GetParam();
   Connect();
-  s.state.CogImage[0x40] = 0x00001234;  // register for the jump through 0x40: target 0x034
+  s.debugger.mirror.cogImage[0x40] = 0x00001234;  // register for the jump through 0x40: target 0x034
   Load({{0x10, c.word, "        x"}, {0x11, 0, "        y"}});
-  s.state.ProgramCounter = 0x10;
-  s.state.StepMode = c.stepMode;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(c.stepMode);
   EXPECT_EQ(Sent(), c.sent);
-  EXPECT_EQ(s.state.TempBreakpoints, c.temps);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
-  EXPECT_EQ(s.state.StepInProgress, StepProgress::Stepping);
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), c.temps);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Stepping);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExecTest, WaitShowsNopStep) {
   Connect();
   Load({{0x10, WaitcntReg(0x20, 0x21), "        waitcnt t, d"}});
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Field(1), "NOP Step");
 }
 
@@ -122,11 +121,11 @@ TEST_F(ExecTest, StepOnPlantedBreakpointSubstitutesTheSavedWord) {
   const std::uint32_t mov = Mov(0x20, 0x1FF);
   Load({{0x10, mov, "        mov a, #511"}});
   Planted(0x10);
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Low, mov & 0xFFFF), Frame(KernelLetter::High, mov >> 16),
                             Frame(KernelLetter::StepWord, 0x10)}));
-  EXPECT_EQ(s.state.CogImage[0x10], BreakInstruction);  // the cog keeps its breakpoint
+  EXPECT_EQ(s.debugger.mirror.cogImage[0x10], BreakInstruction);  // the cog keeps its breakpoint
 }
 
 TEST_F(ExecTest, JumpOffPlantedBreakpointWritesTheSavedWordBack) {
@@ -134,32 +133,32 @@ TEST_F(ExecTest, JumpOffPlantedBreakpointWritesTheSavedWordBack) {
   const std::uint32_t jmp = JmpImm(0x15);
   Load({{0x10, jmp, "        jmp #x"}, {0x11, 1, ""}, {0x15, 2, ""}});
   Planted(0x10);
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x11), Frame(KernelLetter::Break, 0x15),
                             WriteLongFrames(0x10, jmp), Frame(KernelLetter::Run, 0x10)}));
-  EXPECT_EQ(s.state.CogImage[0x10], BreakInstruction);  // not changed until the next dump
-  EXPECT_EQ(s.state.ShadowTable[0x11], 1u);
-  EXPECT_EQ(s.state.ShadowTable[0x15], 2u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[0x10], BreakInstruction);  // not changed until the next dump
+  EXPECT_EQ(s.debugger.mirror.shadowTable[0x11], 1u);
+  EXPECT_EQ(s.debugger.mirror.shadowTable[0x15], 2u);
 }
 
 TEST_F(ExecTest, JumpToAUserBreakpointLeavesItAlone) {
   Connect();
   Load({{0x10, DjnzImm(0x20, 0x0C), "        djnz n, #loop"}, {0x0C, 7, "loop"}});
   Planted(0x0C);
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x11), Frame(KernelLetter::Run, 0x10)}));
-  EXPECT_EQ(s.state.TempBreakpoints, (std::array<std::uint32_t, 2>{0x11, 0}));
-  EXPECT_EQ(s.state.ShadowTable[0x0C], 7u);  // the saved word under the user's breakpoint is kept
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0x11, 0}));
+  EXPECT_EQ(s.debugger.mirror.shadowTable[0x0C], 7u);  // the saved word under the user's breakpoint is kept
 }
 
 TEST_F(ExecTest, BreakpointOnAWaitIsANopStep) {
   Connect();
   Load({{0x10, WaitcntReg(0x20, 0x21), "        waitcnt t, d"}});
   Planted(0x10);
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Low, 0), Frame(KernelLetter::High, 0),
                             Frame(KernelLetter::StepWord, 0x10)}));
 }
@@ -168,23 +167,23 @@ TEST_F(ExecTest, BreakpointOnAWaitIsANopStep) {
 // cog RAM; the cog's counter wraps to the kernel there, so only the target is planted.
 TEST_F(ExecTest, JumpAtTheLastAddressPlantsOnlyTheTarget) {
   Connect();
-  s.state.CogImage[511] = JmpImm(0x20);
-  s.state.ShadowTable = s.state.CogImage;
-  kernel->image = s.state.CogImage;
-  const auto before = s.state.ShadowTable;
-  s.state.ProgramCounter = 511;
-  StepInstruction(s);
+  s.debugger.mirror.cogImage[511] = JmpImm(0x20);
+  s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
+  kernel->image = s.debugger.mirror.cogImage;
+  const auto before = s.debugger.mirror.shadowTable;
+  s.debugger.mirror.programCounter = 511;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x20), Frame(KernelLetter::Run, 511)}));
-  EXPECT_EQ(s.state.TempBreakpoints, (std::array<std::uint32_t, 2>{0, 0x20}));
-  EXPECT_EQ(s.state.ShadowTable, before);
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0, 0x20}));
+  EXPECT_EQ(s.debugger.mirror.shadowTable, before);
 }
 
 TEST_F(ExecTest, StepFlushesWaitingInputFirst) {
   Connect();
   Load({{0x10, Mov(1, 1), ""}});
   kernel->Queue({1, 2, 3, 4, 5});
-  s.state.ProgramCounter = 0x10;
-  StepInstruction(s);
+  s.debugger.mirror.programCounter = 0x10;
+  s.debugger.execution.Step(StepKind::Single);
   EXPECT_TRUE(kernel->input.empty());
   EXPECT_EQ(Sent(), Frame(KernelLetter::Step, 0x10));
 }
@@ -195,33 +194,31 @@ TEST_F(ExecTest, StepCommandsArmShowAndStep) {
         {0x0D, CallImm(0x20, 0x1C), "        call #sub"},
         {0x0E, 0, ""}});
   Check(RowOf(0x0E));
-  s.state.ProgramCounter = 0x0D;
+  s.debugger.mirror.programCounter = 0x0D;
   s.listing.MarkAddressRow(s.state, 0x0D, CurrentLineColour);
   CommandStepOver(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0E), Frame(KernelLetter::Break, 0x0E),
                             Frame(KernelLetter::Run, 0x0D)}));
   EXPECT_EQ(Field(1), "Step Over");
-  EXPECT_EQ(s.state.StepMode, StepKind::Over);
   EXPECT_EQ(Back0(RowOf(0x0D)), DefaultColour);
 
-  s.state.ProgramCounter = 0x0C;
+  s.debugger.mirror.programCounter = 0x0C;
   CommandStep(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0E),
                             Frame(KernelLetter::Step, 0x0C)}));  // armed again: no dump in between
   EXPECT_EQ(Field(1), "Step");
-  EXPECT_EQ(s.state.StepMode, StepKind::Single);
 }
 
 TEST_F(ExecTest, StepWithoutLinkChangesStateAndSendsNothing) {
   Load({{0x10, DjnzImm(0x20, 0x12), ""}, {0x11, 5, ""}, {0x12, 6, ""}});
-  s.state.ProgramCounter = 0x10;
+  s.debugger.mirror.programCounter = 0x10;
   s.listing.MarkAddressRow(s.state, 0x10, CurrentLineColour);
   CommandStep(s);
   EXPECT_EQ(Field(1), "Step");
   EXPECT_EQ(Back0(RowOf(0x10)), DefaultColour);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
-  EXPECT_EQ(s.state.StepInProgress, StepProgress::Stepping);
-  EXPECT_EQ(s.state.TempBreakpoints, (std::array<std::uint32_t, 2>{0x11, 0x12}));
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Stepping);
+  EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0x11, 0x12}));
   CommandStepOver(s);
   EXPECT_EQ(Field(1), "Step Over");
 }

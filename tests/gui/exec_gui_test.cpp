@@ -101,7 +101,7 @@ class ExecGui : public ::testing::Test {
     ASSERT_TRUE(ChoosePort(s.state, device));
     s.state.SourcePath = file;
     LoadSequence(s);
-    ASSERT_TRUE(s.state.KernelLink);
+    ASSERT_TRUE(s.debugger.client.Connected());
     front->Windows().Activate(MainWindow);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
   }
@@ -125,7 +125,7 @@ class ExecGui : public ::testing::Test {
   }
   // The Qt loop runs, with its 40 ms tick, until the cog has stopped.
   bool WaitStopped() {
-    return QTest::qWaitFor([this] { return s.state.RunState == RunMode::Stopped; }, StopWaitMs);
+    return QTest::qWaitFor([this] { return s.debugger.execution.IsStopped(); }, StopWaitMs);
   }
   QString Field(int field) { return Main().Status()->Field(field)->text(); }
   QVariant Cell(int address, int role) {
@@ -157,7 +157,7 @@ TEST_F(ExecGui, F9ThenF5RunsToTheBreakpointAndF5StepsOffIt) {
   Key(Qt::Key_F5);
   EXPECT_EQ(Field(StatusMessageField), "Run..");
   ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(s.state.ProgramCounter, Done);
+  EXPECT_EQ(s.debugger.mirror.programCounter, Done);
   EXPECT_EQ(Field(StatusAddressField), "PC=$010  Z=1 C=0");
   EXPECT_EQ(Field(StatusMessageField), "Break");
   EXPECT_EQ(CurrentRows(), std::vector<int>{RowOfAddress(Done)});
@@ -166,7 +166,7 @@ TEST_F(ExecGui, F9ThenF5RunsToTheBreakpointAndF5StepsOffIt) {
   Key(Qt::Key_F5);
   EXPECT_EQ(Field(StatusMessageField), "Step");
   ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(s.state.ProgramCounter, Forever);
+  EXPECT_EQ(s.debugger.mirror.programCounter, Forever);
   EXPECT_EQ(CurrentRows(), std::vector<int>{RowOfAddress(Forever)});
 
   // F6 and Pause both stop and reset.
@@ -174,12 +174,12 @@ TEST_F(ExecGui, F9ThenF5RunsToTheBreakpointAndF5StepsOffIt) {
   EXPECT_EQ(Field(StatusMessageField), "Run..");
   Key(Qt::Key_F6);
   EXPECT_EQ(Field(StatusMessageField), "Stopped");
-  EXPECT_EQ(s.state.ProgramCounter, Entry);
+  EXPECT_EQ(s.debugger.mirror.programCounter, Entry);
   EXPECT_EQ(CurrentRows(), std::vector<int>{RowOfAddress(Entry)});
   Key(Qt::Key_F5);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   Key(Qt::Key_Pause);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
   EXPECT_EQ(Field(StatusMessageField), "Stopped");
 }
 
@@ -190,7 +190,7 @@ TEST_F(ExecGui, F8StepsAndF7StepsOverACall) {
   EXPECT_EQ(Field(StatusMessageField), "Step");
   EXPECT_TRUE(CurrentRows().empty());  // the mark goes while the cog runs
   ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(s.state.ProgramCounter, Loop);
+  EXPECT_EQ(s.debugger.mirror.programCounter, Loop);
   EXPECT_EQ(CurrentRows(), std::vector<int>{RowOfAddress(Loop)});
 
   ClickAddress("call      #routine");
@@ -200,8 +200,8 @@ TEST_F(ExecGui, F8StepsAndF7StepsOverACall) {
   Key(Qt::Key_F7);
   EXPECT_EQ(Field(StatusMessageField), "Step Over");
   ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(s.state.ProgramCounter, CallWz);
-  EXPECT_EQ(s.state.CogImage[Calls], 1u);
+  EXPECT_EQ(s.debugger.mirror.programCounter, CallWz);
+  EXPECT_EQ(s.debugger.mirror.cogImage[Calls], 1u);
   EXPECT_EQ(Field(StatusMessageField), "Break");
   EXPECT_EQ(Cell(CallWz, Qt::DisplayRole).toString().left(4), "013 ");
 }
@@ -268,9 +268,9 @@ TEST_F(ExecGui, ToolbarDisassemblyColumnAndRunToCursor) {
   ClickAddress("done ");
   Key(Qt::Key_F10, Qt::ControlModifier);
   ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(s.state.ProgramCounter, Done);
-  EXPECT_EQ(s.state.CogImage[Count], 10u);
-  EXPECT_NE(s.state.CogImage[Done], BreakInstruction);
+  EXPECT_EQ(s.debugger.mirror.programCounter, Done);
+  EXPECT_EQ(s.debugger.mirror.cogImage[Count], 10u);
+  EXPECT_NE(s.debugger.mirror.cogImage[Done], BreakInstruction);
   EXPECT_EQ(Field(StatusMessageField), "Break");
   Key(Qt::Key_F8, Qt::ShiftModifier);
   EXPECT_EQ(Field(StatusMessageField), "Step Out: no routine holds $010");
@@ -286,9 +286,10 @@ TEST_F(ExecGui, StopSetAddressAWriteAndTheLoadLeaveEveryDisplayAgreeing) {
     QApplication::processEvents();  // they are shown, and take the focus, before the load
   });
   const auto valueShown = [this](int a) { return s.viewers.cog.Rows()[static_cast<std::size_t>(a)].text[1]; };
-  ASSERT_NE(s.state.CogImage[Entry], 0u);
-  EXPECT_EQ(valueShown(Entry), CogValueText(s.state.CogImage[Entry])) << "the viewer opened before the load";
-  EXPECT_EQ(s.viewers.pins.Picture().dira, s.state.CogImage[502]);
+  ASSERT_NE(s.debugger.mirror.cogImage[Entry], 0u);
+  EXPECT_EQ(valueShown(Entry), CogValueText(s.debugger.mirror.cogImage[Entry]))
+      << "the viewer opened before the load";
+  EXPECT_EQ(s.viewers.pins.Picture().dira, s.debugger.mirror.cogImage[502]);
 
   Key(Qt::Key_F8);
   ASSERT_TRUE(WaitStopped());
@@ -309,7 +310,7 @@ TEST_F(ExecGui, StopSetAddressAWriteAndTheLoadLeaveEveryDisplayAgreeing) {
   s.viewers.cog.SetSelectedRow(Count);
   s.viewers.cog.SetEntry("=$1234");
   OnControlEvent(s, CogUpdateControl, ViewerEventClick);
-  EXPECT_EQ(s.state.CogImage[Count], 0x1234u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[Count], 0x1234u);
   EXPECT_EQ(Cell(Count, Qt::DisplayRole).toString(), "014 00001234");
 }
 
@@ -322,7 +323,7 @@ TEST_F(ExecGui, OpenSourceFileOnTheSimulatedBoardRunsTheNewProgram) {
   const std::string second = dir.Write("stepping.spin", e2e::SteppingProgram);
   SimulatorProcess board;
   ASSERT_TRUE(StartSimulatedSession(s, board, first));
-  const std::uint32_t firstWord = s.state.CogImage[ProgramStart];
+  const std::uint32_t firstWord = s.debugger.mirror.cogImage[ProgramStart];
 
   OnNextDialog<QFileDialog>([&](QFileDialog* files) {
     files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(second));
@@ -332,9 +333,10 @@ TEST_F(ExecGui, OpenSourceFileOnTheSimulatedBoardRunsTheNewProgram) {
 
   const auto assembled = pasm::AssembleFile(second);
   const auto& words = assembled.value().cogImage;
-  ASSERT_TRUE(s.state.KernelLink);
-  EXPECT_NE(s.state.CogImage[ProgramStart], firstWord);
-  for (std::size_t a = ProgramStart; a < words.size(); ++a) EXPECT_EQ(s.state.CogImage[a], words[a]) << a;
+  ASSERT_TRUE(s.debugger.client.Connected());
+  EXPECT_NE(s.debugger.mirror.cogImage[ProgramStart], firstWord);
+  for (std::size_t a = ProgramStart; a < words.size(); ++a)
+    EXPECT_EQ(s.debugger.mirror.cogImage[a], words[a]) << a;
   EXPECT_EQ(Field(StatusMessageField), "source updated");
   EXPECT_EQ(s.ui.Title(), "VIRK - stepping.spin");
   for (int row = 0; row < s.listing.RowCount(); ++row) EXPECT_FALSE(s.listing.Row(row)->codeWarning) << row;
@@ -391,8 +393,8 @@ TEST_F(ExecGui, WatchpointPauseDropsCommands) {
   QTimer presser;
   presser.setInterval(5);
   QObject::connect(&presser, &QTimer::timeout, [&] {
-    // Inside the pause the cog is stopped and the field says so.
-    if (!pressedInPause && s.state.RunState == RunMode::Stopped &&
+    // Inside the pause the cog stands at the watchpoint and the field says so.
+    if (!pressedInPause && s.debugger.execution.State() == ExecState::WatchPause &&
         s.ui.Status(StatusMessageField) == "Watch..") {
       pressedInPause = true;
       Key(Qt::Key_F6);
@@ -403,9 +405,9 @@ TEST_F(ExecGui, WatchpointPauseDropsCommands) {
   ASSERT_TRUE(WaitStopped());
   presser.stop();
   EXPECT_TRUE(pressedInPause);
-  EXPECT_EQ(s.state.ProgramCounter, Done);
+  EXPECT_EQ(s.debugger.mirror.programCounter, Done);
   EXPECT_EQ(Field(StatusMessageField), "Break");
-  EXPECT_EQ(s.state.CogImage[Count], 10u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[Count], 10u);
 }
 
 }  // namespace

@@ -117,18 +117,18 @@ TEST_F(LinkGuiTest, PortOpenCloseAndCdcModeThroughTheMenu) {
   EXPECT_TRUE(s.ui.Checked(CmdCdcMode));
 
   Action(CmdComOpenClose).trigger();
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(Action(CmdComOpenClose).isChecked());
   EXPECT_EQ(Field(StatusMessageField).toStdString(), "COM port " + peer.SlavePath() + " open");
 
   // The mode's mark turns while the link stays as it is.
-  SerialDevice* link = s.state.KernelLink.get();
+  SerialDevice* link = s.debugger.client.Device();
   Action(CmdCdcMode).trigger();
   EXPECT_FALSE(Action(CmdCdcMode).isChecked());
-  EXPECT_EQ(s.state.KernelLink.get(), link);
+  EXPECT_EQ(s.debugger.client.Device(), link);
 
   Action(CmdComOpenClose).trigger();
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_FALSE(Action(CmdComOpenClose).isChecked());
   EXPECT_EQ(Field(StatusMessageField).toStdString(), "COM port " + peer.SlavePath() + " closed");
 }
@@ -145,7 +145,7 @@ TEST_F(LinkGuiTest, MissingPortShowsTheErrorBoxAndClearsTheMark) {
   EXPECT_EQ(title, "Error");
   EXPECT_EQ(text, "COM port not found\n/dev/virk-no-such-port");
   EXPECT_FALSE(Action(CmdComOpenClose).isChecked());
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   // The dialog offers the path chosen last.
   EXPECT_EQ(ChoosePort(""), "/dev/virk-no-such-port");
 }
@@ -159,10 +159,10 @@ TEST_F(LinkGuiTest, OpenSourceFileLoadsWithTheLink) {
   });
   Action(CmdOpenSourceFile).trigger();
 
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(Action(CmdComOpenClose).isChecked());
   EXPECT_EQ(Field(StatusAddressField), "@$18 in MainRAM");
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
 
   // The view shows the dumped word and the current-line colour on address 12.
   const int row = s.state.LineMap[12];
@@ -180,7 +180,7 @@ TEST_F(LinkGuiTest, OpenSourceFileLoadsWithTheLink) {
 TEST_F(LinkGuiTest, AReportWhileTheCogRunsIsReadWithoutATick) {
   ChoosePort(peer.SlavePath());
   Action(CmdComOpenClose).trigger();
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   front->Timer().stop();  // only the notifier on the link is left to read reports
   struct Case {
     std::vector<std::uint8_t> report;
@@ -191,14 +191,14 @@ TEST_F(LinkGuiTest, AReportWhileTheCogRunsIsReadWithoutATick) {
                         Case{{0x06, 0x7F, 0x85, 0x01}, 0x60, "PC=$060  Z=1 C=0"}}) {
     peer.ClearReceived();
     Action(CmdRun).trigger();
-    ASSERT_EQ(s.state.RunState, RunMode::Running);
+    ASSERT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
     ASSERT_TRUE(peer.WaitReceived(4));
     peer.Send(c.report);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.state.RunState == RunMode::Stopped; }, 3000));
-    EXPECT_EQ(s.state.ProgramCounter, c.pc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.debugger.execution.IsStopped(); }, 3000));
+    EXPECT_EQ(s.debugger.mirror.programCounter, c.pc);
     EXPECT_EQ(Field(StatusAddressField), c.field0);
     EXPECT_EQ(Field(StatusMessageField), "Break");
-    EXPECT_EQ(s.state.CogImage[5], 0x10000005u);  // the dump after the report was answered
+    EXPECT_EQ(s.debugger.mirror.cogImage[5], 0x10000005u);  // the dump after the report was answered
   }
 }
 

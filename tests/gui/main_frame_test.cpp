@@ -125,7 +125,7 @@ TEST_F(ShortcutTest, ShortcutKeysInAViewerAct) {
   ASSERT_TRUE(Activate(CogViewer));
   QTest::keyClick(Frame(CogViewer), Qt::Key_F5);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&Main()));
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Run..");
 
   ASSERT_TRUE(Activate(CogViewer));
@@ -135,7 +135,7 @@ TEST_F(ShortcutTest, ShortcutKeysInAViewerAct) {
 
   ASSERT_TRUE(Activate(CogViewer));
   QTest::keyClick(Frame(CogViewer), Qt::Key_Pause);
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
 
   // F1 opens the manual; here it is missing, so its box comes.
   ASSERT_TRUE(Activate(CogViewer));

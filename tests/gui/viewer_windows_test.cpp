@@ -60,7 +60,7 @@ class ViewerWindowsTest : public ::testing::Test {
 const QColor LightGreen(0xC3, 0xFA, 0xC3), LightRed(0xFF, 0xAF, 0xAE);
 
 TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
-  s.state.CogImage[3] = BreakInstruction;
+  s.debugger.mirror.cogImage[3] = BreakInstruction;
   CommandCogViewer(s);
   auto* w = Window<qt::CogViewerWindow>(CogViewer);
   ASSERT_NE(w, nullptr);
@@ -84,7 +84,7 @@ TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
   const QColor normal = ValueCellPixel(w->list(), 7);
   EXPECT_EQ(ValueCellPixel(w->list(), 3), normal) << "no colour right after opening";
 
-  s.state.CogImage[7] = 0x1234;
+  s.debugger.mirror.cogImage[7] = 0x1234;
   RefreshCogViewer(s);
   EXPECT_EQ(w->list()->model()->index(7, 1).data().toString(), "$00001234    4660");
   EXPECT_EQ(ValueCellPixel(w->list(), 7), LightGreen);
@@ -97,8 +97,8 @@ TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
 }
 
 TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
-  s.state.CogImage[5] = 5;
-  s.state.CogImage[300] = 0xFFFFFFFF;
+  s.debugger.mirror.cogImage[5] = 5;
+  s.debugger.mirror.cogImage[300] = 0xFFFFFFFF;
   CommandCogViewer(s);
   auto* w = Window<qt::CogViewerWindow>(CogViewer);
   ASSERT_NE(w, nullptr);
@@ -135,7 +135,7 @@ TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
   list->scrollTo(list->model()->index(300, 0), QAbstractItemView::PositionAtTop);
   const int scrolled = list->verticalScrollBar()->value();
   ASSERT_GT(scrolled, 0);
-  s.state.CogImage[300] = 1;
+  s.debugger.mirror.cogImage[300] = 1;
   RefreshCogViewer(s);
   EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
   ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
@@ -175,7 +175,7 @@ TEST_F(ViewerWindowsTest, ColumnsAndLinesFitTheirTextsAtFourteenPoints) {
   s.listing.AppendRow("", "              org 0");
   s.listing.AppendRow("00C 00000000", "a_rather_long_label_name  mov a, b");
   s.state.LineMap[12] = 1;
-  s.state.CogImage[5] = 0x80000000u;  // the longest value text
+  s.debugger.mirror.cogImage[5] = 0x80000000u;  // the longest value text
   CommandCogViewer(s);
   CommandHubViewer(s);
   s.viewers.hub.SetFormat(HubFormat::LongBinary);
@@ -202,7 +202,7 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
   const auto dir = std::filesystem::temp_directory_path() / ("virk-gui-hub-" + std::to_string(rd()));
   std::filesystem::create_directories(dir);
   s.state.SpinPath = dir.string() + "/";
-  s.state.HubBlock[0] = 0x41;
+  s.debugger.mirror.hubBlock[0] = 0x41;
   CommandHubViewer(s);
   auto* w = Window<qt::HubViewerWindow>(HubViewer);
   ASSERT_NE(w, nullptr);
@@ -225,7 +225,7 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
   w->format()->setCurrentIndex(3);
   EXPECT_EQ(w->list()->item(127)->text(), "01FC: L %00000000000000000000000000000000");
 
-  s.state.CogImage[ParAddress] = 0x100;
+  s.debugger.mirror.cogImage[ParAddress] = 0x100;
   w->pageUp()->click();
   EXPECT_EQ(w->address()->text(), "300");
   w->pageDown()->click();
@@ -249,7 +249,7 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
   // "done" stands for the address shown before the save, not for $DE.
   w->updateButton()->click();
   EXPECT_EQ(w->address()->text().toStdString(),
-            s.viewers.hubBlockAddress == static_cast<std::int32_t>(s.state.CogImage[ParAddress])
+            s.viewers.hubBlockAddress == static_cast<std::int32_t>(s.debugger.mirror.cogImage[ParAddress])
                 ? std::string("PAR")
                 : HexText(static_cast<std::uint32_t>(s.viewers.hubBlockAddress)));
   std::filesystem::remove_all(dir);
@@ -282,7 +282,7 @@ TEST_F(ViewerWindowsTest, PinPicturePixels) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(windows.Frame(PinViewer)->size(), QSize(244, 156));
   for (const Case& c : cases) {
-    s.state.CogImage[DiraAddress] = c.dira;
+    s.debugger.mirror.cogImage[DiraAddress] = c.dira;
     DrawPins(s, c.ina);
     const QImage image = w->image()->pixmap().toImage();
     ASSERT_EQ(image.size(), QSize(244, 156));

@@ -79,10 +79,10 @@ TEST_F(ChipLoaderTest, LoadsRamAndTheOpenKernelAnswersOnTheSamePort) {
   EXPECT_EQ(s.shell.LastChipImage, dir.path() / "blink.binary");
 
   // The kernel the image started answers the debugger on the link the load used.
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   s.state.SourcePath = source;
   ASSERT_TRUE(DumpCog(s)) << (errors.empty() ? "" : errors.back());
-  EXPECT_EQ(s.state.CogImage[12], assembled->cogImage[12]);
+  EXPECT_EQ(s.debugger.mirror.cogImage[12], assembled->cogImage[12]);
   AskKernelInfo(s);
   char field[32];
   std::snprintf(field, sizeof field, "@$%X in MainRAM", image->codeAddress);
@@ -109,13 +109,13 @@ TEST_F(ChipLoaderTest, LoadIntoChipCommandLoadsThenConnects) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("checksum mismatch"), std::string::npos) << errors[0];
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Load into chip failed");
-  EXPECT_FALSE(s.state.KernelLink) << "refused before the port was opened";
+  EXPECT_FALSE(s.debugger.client.Connected()) << "refused before the port was opened";
 
   windows.fileAnswers.push_back(Write("blink.binary", image->bytes));
   CommandLoadIntoChip(s);
   EXPECT_EQ(errors.size(), 1u) << errors.back();
-  ASSERT_TRUE(s.state.KernelLink);
-  EXPECT_EQ(s.state.CogImage[12], assembled->cogImage[12]);
+  ASSERT_TRUE(s.debugger.client.Connected());
+  EXPECT_EQ(s.debugger.mirror.cogImage[12], assembled->cogImage[12]);
   EXPECT_GT(s.listing.RowCount(), 0);
   EXPECT_EQ(s.shell.LastChipImage, (dir.path() / "blink.binary").string());
 }
@@ -130,7 +130,7 @@ TEST_F(ChipLoaderTest, ProgramsTheEepromWhichALaterResetBoots) {
 
   // A handshake that breaks off is a failed load: the board boots what its EEPROM holds.
   const auto host = boot::HostHandshake();
-  ASSERT_TRUE(s.state.KernelLink->Write(host.data(), 20));
+  ASSERT_TRUE(s.debugger.client.Device()->Write(host.data(), 20));
   clock.SleepMs(300);
   EXPECT_NE(target->Stderr().find("booted the EEPROM: Spin image, 1316 bytes"), std::string::npos);
 }
@@ -146,13 +146,13 @@ TEST_F(ChipLoaderTest, AnEepromThatFailsToVerifyIsNamed) {
 TEST_F(ChipLoaderTest, TheChipRefusesAnImageDamagedOnTheWay) {
   StartBoard();
   OpenLink(s);
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   const auto image = boot::CheckImage(SpinTest("s01_arith.binary"), boot::ImageKind::Binary);
   ASSERT_TRUE(image);
   std::vector<std::uint32_t> longs = image->longs;
   longs[40] ^= 0x00010000;  // one bit on the way
-  const auto loaded =
-      LoadChip(*s.state.KernelLink, clock, s.state.ComPort, longs, boot::Command::LoadRun, ResetLines::Dtr);
+  const auto loaded = LoadChip(*s.debugger.client.Device(), clock, s.state.ComPort, longs,
+                               boot::Command::LoadRun, ResetLines::Dtr);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().fault, LoadFault::ChecksumRefused);
   EXPECT_NE(loaded.error().text.find("refused the image"), std::string::npos);
@@ -208,8 +208,8 @@ TEST_F(ChipLoaderTest, APortThatVanishesMidLoadIsLost) {
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().fault, LoadFault::PortLost) << loaded.error().text;
   EXPECT_NE(loaded.error().text.find(ComPortLostText), std::string::npos);
-  EXPECT_FALSE(s.state.KernelLink);
-  EXPECT_EQ(s.state.LinkProblem, LinkFault::Lost);
+  EXPECT_FALSE(s.debugger.client.Connected());
+  EXPECT_EQ(s.debugger.client.Fault(), LinkFault::Lost);
 }
 
 }  // namespace

@@ -56,31 +56,31 @@ TEST_F(CommandsTest, ComPortAsksAndAlwaysShowsThePort) {
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM Port = /dev/virk-no-tty - /dev/virk-no-tty does not exist");
   CommandComPort(s);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM Port = " + peer.SlavePath());
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
 }
 
 TEST_F(CommandsTest, OpenCloseFollowsItsCheckMark) {
   s.state.ComPort = peer.SlavePath();
   CommandComOpenClose(s);
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(s.ui.Checked(CmdComOpenClose));
-  SerialDevice* first = s.state.KernelLink.get();
+  SerialDevice* first = s.debugger.client.Device();
 
   // Already open: only the check mark is set, even with another port chosen.
   KernelPeer other;
   s.state.ComPort = other.SlavePath();
   s.ui.SetChecked(CmdComOpenClose, false);
   OpenLink(s);
-  EXPECT_EQ(s.state.KernelLink.get(), first);
+  EXPECT_EQ(s.debugger.client.Device(), first);
   EXPECT_TRUE(s.ui.Checked(CmdComOpenClose));
 
   // Closing closes the old port; the next open takes the new one.
   CommandComOpenClose(s);
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
   CommandComOpenClose(s);
-  ASSERT_TRUE(s.state.KernelLink);
-  SendControlByte(s, ControlByte::Attention);
+  ASSERT_TRUE(s.debugger.client.Connected());
+  (void)s.debugger.client.Attention();
   EXPECT_TRUE(other.WaitReceived(1));
   EXPECT_TRUE(peer.Received().empty());
   EXPECT_TRUE(errors.empty());
@@ -93,7 +93,7 @@ TEST_F(CommandsTest, OpenCloseFollowsItsCheckMark) {
 TEST_F(CommandsTest, MissingOrHeldPortIsNotFound) {
   s.state.ComPort = "/dev/virk-no-such-port";
   CommandComOpenClose(s);
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
   EXPECT_EQ(errors, std::vector<std::string>{"COM port not found\n/dev/virk-no-such-port"});
 
@@ -107,7 +107,7 @@ TEST_F(CommandsTest, MissingOrHeldPortIsNotFound) {
   const std::string busy = "COM port not found\n" + peer.SlavePath() + " is busy: another program holds it.";
   EXPECT_EQ(errors, (std::vector<std::string>{busy, busy}));
   EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
 }
 
 // Root (as these tests often run) may open any device node, so a refusal for lack
@@ -132,10 +132,10 @@ TEST_F(CommandsTest, PermissionDeniedTellsWhichGroupToJoin) {
 
 TEST_F(CommandsTest, CdcModeOnlyTurnsItsCheckMark) {
   Connect();
-  SerialDevice* link = s.state.KernelLink.get();
+  SerialDevice* link = s.debugger.client.Device();
   CommandCdcMode(s);
   EXPECT_TRUE(s.ui.Checked(CmdCdcMode));
-  EXPECT_EQ(s.state.KernelLink.get(), link);
+  EXPECT_EQ(s.debugger.client.Device(), link);
   CommandCdcMode(s);
   EXPECT_FALSE(s.ui.Checked(CmdCdcMode));
 
@@ -143,9 +143,9 @@ TEST_F(CommandsTest, CdcModeOnlyTurnsItsCheckMark) {
   CommandComOpenClose(s);
   CommandCdcMode(s);
   CommandComOpenClose(s);
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(DumpCog(s));
-  EXPECT_EQ(s.state.CogImage[5], 0x10000005u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[5], 0x10000005u);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace {
 // Wraps the real ports and checks every read against the buffer it lands in.
 class WatchedPorts final : public SerialPortFactory {
  public:
-  explicit WatchedPorts(Session& s) : session_(s) {}
   SerialOpenResult Open(const std::string& path, LinkMode mode) override {
     SerialOpenResult result = real_.Open(path, mode);
     if (result) return std::make_unique<Watched>(std::move(*result), *this);
@@ -32,9 +31,8 @@ class WatchedPorts final : public SerialPortFactory {
     int BytesWaiting() override { return inner_->BytesWaiting(); }
     bool Write(const std::uint8_t* data, std::size_t count) override { return inner_->Write(data, count); }
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-      const auto& io = owner_.session_.state.IoBuffer;
       owner_.largestRead = std::max(owner_.largestRead, count);
-      if (buffer < io.data() || buffer + count > io.data() + io.size()) owner_.overrun = true;
+      if (count > static_cast<std::size_t>(IoBufferBytes)) owner_.overrun = true;
       return inner_->Read(buffer, count);
     }
     bool Lost() const override { return inner_->Lost(); }
@@ -46,26 +44,25 @@ class WatchedPorts final : public SerialPortFactory {
     std::unique_ptr<SerialDevice> inner_;
     WatchedPorts& owner_;
   };
-  Session& session_;
   TermiosSerialPortFactory real_;
 };
 
 class FaultTest : public LinkTest {
  protected:
-  FaultTest() : watched(s) { s.services.serial = &watched; }
+  FaultTest() { s.services.serial = &watched; }
 
   // The whole set of exchanges the program makes.
   void Exchange() {
     (void)DumpCog(s);
     AskKernelInfo(s);
     (void)ReadHubBlockOnWire(s, 0x100);
-    for (int i = 0; i < 20; ++i) (void)ReadReport(s);
-    WriteCogLong(s, 20, 0x12345678);
-    FlushInput(s);
+    for (int i = 0; i < 20; ++i) (void)s.debugger.client.ReadReport();
+    (void)s.debugger.client.WriteLong(20, 0x12345678);
+    s.debugger.client.Flush();
   }
 
   void ExpectLost() {
-    EXPECT_FALSE(s.state.KernelLink);
+    EXPECT_FALSE(s.debugger.client.Connected());
     EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
     EXPECT_EQ(s.ui.Status(StatusMessageField), "COM port lost");
   }
@@ -75,10 +72,10 @@ class FaultTest : public LinkTest {
     s.state.ComPort = fresh.SlavePath();
     errors.clear();
     CommandComOpenClose(s);
-    ASSERT_TRUE(s.state.KernelLink);
+    ASSERT_TRUE(s.debugger.client.Connected());
     fresh.SetCog(7, 0xCAFEF00D);
     EXPECT_TRUE(DumpCog(s));
-    EXPECT_EQ(s.state.CogImage[7], 0xCAFEF00Du);
+    EXPECT_EQ(s.debugger.mirror.cogImage[7], 0xCAFEF00Du);
     EXPECT_TRUE(errors.empty());
   }
 
@@ -88,7 +85,7 @@ class FaultTest : public LinkTest {
 TEST_F(FaultTest, DeviceGoneWhileIdleClosesTheLinkOnce) {
   Connect();
   peer.CloseMaster();
-  EXPECT_EQ(BytesWaiting(s), 0);
+  EXPECT_EQ(s.debugger.client.BytesWaiting(), 0);
   ExpectLost();
   Exchange();  // all of it does nothing now
   EXPECT_TRUE(errors.empty());
@@ -103,8 +100,8 @@ TEST_F(FaultTest, DeviceGoneDuringEachExchange) {
     vanishing.DisappearOn(letter);
     s.state.ComPort = vanishing.SlavePath();
     OpenLink(s);
-    ASSERT_TRUE(s.state.KernelLink);
-    s.state.CogImage[1] = 0x11111111;
+    ASSERT_TRUE(s.debugger.client.Connected());
+    s.debugger.mirror.cogImage[1] = 0x11111111;
     errors.clear();
     switch (letter) {
       case KernelLetter::Dump:
@@ -117,7 +114,7 @@ TEST_F(FaultTest, DeviceGoneDuringEachExchange) {
         EXPECT_FALSE(ReadHubBlockOnWire(s, 0));
     }
     ExpectLost();
-    EXPECT_EQ(s.state.CogImage[1], 0x11111111u);
+    EXPECT_EQ(s.debugger.mirror.cogImage[1], 0x11111111u);
     EXPECT_TRUE(errors.empty()) << errors.front();  // "COM port lost" says it all
   }
 }
@@ -125,7 +122,7 @@ TEST_F(FaultTest, DeviceGoneDuringEachExchange) {
 TEST_F(FaultTest, WritesToAGoneDeviceCloseTheLink) {
   Connect();
   peer.CloseMaster();
-  SendKernelCommand(s, KernelLetter::Run, 12);
+  (void)s.debugger.client.Send(KernelLetter::Run, 12);
   ExpectLost();
 }
 
@@ -133,23 +130,22 @@ TEST_F(FaultTest, WritesToAGoneDeviceCloseTheLink) {
 // need the link do nothing, until a link is open again.
 TEST_F(FaultTest, ALostLinkStaysToldUntilALinkIsOpenAgain) {
   Connect();
-  s.state.ProgramCounter = 0x20;
+  s.debugger.mirror.programCounter = 0x20;
   peer.CloseMaster();
   CommandRun(s);  // its "r" finds the device gone
   ExpectLost();
-  const DebugState& st = s.state;
   for (void (*command)(Session&) :
        {CommandStep, CommandStepOver, CommandRun, CommandStop, CommandSetAddress}) {
     command(s);
-    EXPECT_EQ(st.ProgramCounter, 0x20);
+    EXPECT_EQ(s.debugger.mirror.programCounter, 0x20);
     EXPECT_EQ(s.ui.Status(StatusMessageField), "COM port lost");
   }
-  EXPECT_FALSE(st.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_TRUE(errors.empty());
 
   KernelPeer fresh;
   ExpectWorksWith(fresh);
-  EXPECT_EQ(st.RunState, RunMode::Stopped);  // the run from before the loss is not waited for
+  EXPECT_TRUE(s.debugger.execution.IsStopped());  // the run from before the loss is not waited for
   CommandStep(s);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Step");
 }
@@ -157,7 +153,7 @@ TEST_F(FaultTest, ALostLinkStaysToldUntilALinkIsOpenAgain) {
 // Without a link ever opened, the commands act as they always have.
 TEST_F(FaultTest, ANeverOpenedLinkIsNoLoss) {
   CommandRun(s);
-  EXPECT_EQ(s.state.RunState, RunMode::Running);
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Run..");
 }
 
@@ -168,16 +164,16 @@ TEST_F(FaultTest, ALineThatTakesNoBytesSaysSoUntilItDoes) {
   peer.SetReading(false);
   const Bytes frame(4, 0x55);
   int frames = 0;
-  while (frames < 100000 && WriteBytes(s, frame.data(), frame.size())) ++frames;
+  while (frames < 100000 && s.debugger.client.Write(frame.data(), frame.size())) ++frames;
   ASSERT_LT(frames, 100000) << "the pty never filled";
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM port not responding");
   s.ui.SetStatus(StatusMessageField, "Run..");
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM port not responding");
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
 
   peer.SetReading(true);
   clock.SleepMs(200);  // the peer drains the queue
-  EXPECT_TRUE(WriteBytes(s, frame.data(), frame.size()));
+  EXPECT_TRUE(s.debugger.client.Write(frame.data(), frame.size()));
   s.ui.SetStatus(StatusMessageField, "Run..");
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Run..");
   EXPECT_TRUE(errors.empty());
@@ -191,23 +187,23 @@ TEST_F(FaultTest, FloodOfGarbageNeverOverrunsIoBuffer) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(watched.overrun);
   EXPECT_LE(watched.largestRead, 4096u);
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   // Three rounds of waits (450 ms at most each) plus reads of what is there: no stall.
   EXPECT_LT(seconds, 5.0);
 
   // The backlog drains 4096 bytes at a time; once nothing has come for a while the
   // link is as good as new.
   for (int quiet = 0, i = 0; quiet < 10 && i < 5000; ++i) {
-    quiet = peer.WaitSent(0) && BytesWaiting(s) == 0 ? quiet + 1 : 0;
-    FlushInput(s);
+    quiet = peer.WaitSent(0) && s.debugger.client.BytesWaiting() == 0 ? quiet + 1 : 0;
+    s.debugger.client.Flush();
     clock.SleepMs(5);
   }
   ASSERT_TRUE(peer.WaitSent(0));
-  FlushInput(s);
+  s.debugger.client.Flush();
   errors.clear();
   peer.SetCog(7, 0xCAFEF00D);
   EXPECT_TRUE(DumpCog(s));
-  EXPECT_EQ(s.state.CogImage[7], 0xCAFEF00Du);
+  EXPECT_EQ(s.debugger.mirror.cogImage[7], 0xCAFEF00Du);
 }
 
 TEST_F(FaultTest, EveryReadTimesOut) {
@@ -216,13 +212,13 @@ TEST_F(FaultTest, EveryReadTimesOut) {
   const auto start = std::chrono::steady_clock::now();
   Exchange();
   Deliver({0x06, 0x00, 0x00, 0x00});  // a pin report whose value never comes
-  const Report pins = ReadReport(s);
+  const Report pins = s.debugger.client.ReadReport();
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(pins.kind, ReportKind::Pin);
   EXPECT_EQ(pins.ina, 0u);
   // 250 + 50 + 150 ms of waits to their bounds and one 140 ms read time-out.
   EXPECT_LT(seconds, 2.0);
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_EQ(errors.size(), 2u);  // the dump's box and "no data 0"
 
   peer.SetSilent(false);
@@ -236,9 +232,9 @@ TEST_F(FaultTest, ExtraBytesAfterAnswersAreHarmless) {
   peer.SetExtraBytes(3000);
   Exchange();
   Exchange();
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_FALSE(watched.overrun);
-  EXPECT_EQ(s.state.CogImage[511], 0x100001FFu);
+  EXPECT_EQ(s.debugger.mirror.cogImage[511], 0x100001FFu);
 }
 
 }  // namespace

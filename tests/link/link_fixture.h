@@ -33,17 +33,17 @@ class LinkTest : public ::testing::Test {
     s.state.ComPort = peer.SlavePath();
     s.ui.SetChecked(CmdCdcMode, mode == LinkMode::Cdc);
     OpenLink(s);
-    ASSERT_TRUE(s.state.KernelLink) << (errors.empty() ? "" : errors.back());
+    ASSERT_TRUE(s.debugger.client.Connected()) << (errors.empty() ? "" : errors.back());
   }
 
   // Has the peer send bytes of its own accord and waits until the debugger's side
   // has them all waiting (the pty hands them over a moment after the write).
   void Deliver(std::vector<std::uint8_t> bytes) {
-    const int expected = BytesWaiting(s) + static_cast<int>(bytes.size());
+    const int expected = s.debugger.client.BytesWaiting() + static_cast<int>(bytes.size());
     peer.Send(std::move(bytes));
     ASSERT_TRUE(peer.WaitSent());
-    for (int i = 0; i < 200 && BytesWaiting(s) < expected; ++i) clock.SleepMs(5);
-    ASSERT_EQ(BytesWaiting(s), expected);
+    for (int i = 0; i < 200 && s.debugger.client.BytesWaiting() < expected; ++i) clock.SleepMs(5);
+    ASSERT_EQ(s.debugger.client.BytesWaiting(), expected);
   }
 
   // Every byte the peer has received once count of them have come.

@@ -29,16 +29,16 @@ TEST_F(LoadSequenceTest, OpensDumpsParsesAndAsksWhereTheCodeIs) {
   PeerRunsTheSource();
   peer.SetCog(12, 0xA0BFEC1F);
   LoadSequence(s);
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(s.ui.Checked(CmdComOpenClose));
   EXPECT_EQ(Wire(9), (Bytes{0x01, 0x05, 0xE4, 0x00, 0x00, 0x05, 0xE9, 0x00, 0x00}));
 
-  EXPECT_EQ(s.state.CogImage[12], 0xA0BFEC1Fu);
-  EXPECT_EQ(s.state.ShadowTable, s.state.CogImage);
+  EXPECT_EQ(s.debugger.mirror.cogImage[12], 0xA0BFEC1Fu);
+  EXPECT_EQ(s.debugger.mirror.shadowTable, s.debugger.mirror.cogImage);
   ASSERT_NE(RowOf(12), 0);
   EXPECT_EQ(s.listing.RowText(RowOf(12), 0), "00C A0BFEC1F");
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$18 in MainRAM");
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_EQ(s.listing.GetColour(RowOf(12), ColourKind::Back, 0), CurrentLineColour);
   EXPECT_NE(s.listing.GetColour(RowOf(13), ColourKind::Back, 0), WarningColour);
   EXPECT_TRUE(errors.empty());
@@ -57,7 +57,7 @@ TEST_F(LoadSequenceTest, WordsThatAreNotTheSourcesAreWarnedAndCounted) {
   EXPECT_EQ(s.ui.Status(StatusMessageField), "source updated - 1 word differs from the source");
 
   // The warning outlives the current-line mark passing over its row.
-  s.state.ProgramCounter = 13;
+  s.debugger.mirror.programCounter = 13;
   s.listing.MarkAddressRow(s.state, 13, CurrentLineColour);
   s.listing.MarkAddressRow(s.state, 13, s.state.DefaultRowColour);
   EXPECT_EQ(s.listing.GetColour(RowOf(13), ColourKind::Back, 0), WarningColour);
@@ -74,25 +74,25 @@ TEST_F(LoadSequenceTest, ZeroFirstLongWarnsOnEveryRowEvenWithALink) {
 
 TEST_F(LoadSequenceTest, WithoutAPortTheListingIsStillBuilt) {
   s.state.ComPort = "/dev/virk-no-such-port";
-  s.state.CogImage[13] = 0x12345678;
+  s.debugger.mirror.cogImage[13] = 0x12345678;
   LoadSequence(s);
   EXPECT_EQ(errors, std::vector<std::string>{"COM port not found\n/dev/virk-no-such-port"});
   EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
   ASSERT_NE(RowOf(13), 0);
   EXPECT_EQ(s.listing.RowText(RowOf(13), 0), "00D 12345678");
-  EXPECT_EQ(s.state.ShadowTable[13], 0x12345678u);
+  EXPECT_EQ(s.debugger.mirror.shadowTable[13], 0x12345678u);
 }
 
 TEST_F(LoadSequenceTest, SilentKernelLeavesTheImageAndSaysSo) {
   Connect();
   peer.SetSilent(true);
-  s.state.CogImage[13] = 0x12345678;
-  s.state.ProgramCounter = 40;
+  s.debugger.mirror.cogImage[13] = 0x12345678;
+  s.debugger.mirror.programCounter = 40;
   LoadSequence(s);
   EXPECT_EQ(errors,
             std::vector<std::string>{"no data - assembly code with Debug Kernel\nloaded in Propeller chip?"});
   EXPECT_EQ(s.listing.RowText(RowOf(13), 0), "00D 12345678");
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
 }
 
 }  // namespace

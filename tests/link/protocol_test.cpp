@@ -29,11 +29,11 @@ TEST_F(ProtocolTest, FramesCarryLetterWithBit7AndSixteenArgumentBits) {
   };
   Bytes expected;
   for (const Case& c : cases) {
-    SendKernelCommand(s, c.letter, c.argument);
+    (void)s.debugger.client.Send(c.letter, c.argument);
     expected.insert(expected.end(), c.wire.begin(), c.wire.end());
   }
-  SendControlByte(s, ControlByte::Attention);
-  SendControlByte(s, ControlByte::Stop);
+  (void)s.debugger.client.Attention();
+  (void)s.debugger.client.Stop();
   expected.push_back(0x01);
   expected.push_back(0x00);
   EXPECT_EQ(Wire(expected.size()), expected);
@@ -41,24 +41,24 @@ TEST_F(ProtocolTest, FramesCarryLetterWithBit7AndSixteenArgumentBits) {
 
 TEST_F(ProtocolTest, WriteCogLongSendsLowHighThenAddress) {
   Connect();
-  WriteCogLong(s, 0x1F4, 0x5CFC1200);
+  (void)s.debugger.client.WriteLong(0x1F4, 0x5CFC1200);
   EXPECT_EQ(Wire(12), (Bytes{0x05, 0xEC, 0x00, 0x12, 0x05, 0xE8, 0xFC, 0x5C, 0x05, 0xF7, 0xF4, 0x01}));
   EXPECT_EQ(peer.Cog(0x1F4), 0x5CFC1200u);
 }
 
 TEST_F(ProtocolTest, NothingGoesOutWithoutALink) {
-  SendKernelCommand(s, KernelLetter::Run, 12);
-  SendControlByte(s, ControlByte::Attention);
-  WriteCogLong(s, 1, 2);
-  FlushInput(s);
-  s.state.CogImage[3] = 77;
+  (void)s.debugger.client.Send(KernelLetter::Run, 12);
+  (void)s.debugger.client.Attention();
+  (void)s.debugger.client.WriteLong(1, 2);
+  s.debugger.client.Flush();
+  s.debugger.mirror.cogImage[3] = 77;
   EXPECT_FALSE(DumpCog(s));
-  s.state.ProgramCounter = 40;
+  s.debugger.mirror.programCounter = 40;
   AskKernelInfo(s);
   EXPECT_FALSE(ReadHubBlockOnWire(s, 0));
-  EXPECT_EQ(BytesWaiting(s), 0);
-  EXPECT_EQ(s.state.CogImage[3], 77u);
-  EXPECT_EQ(s.state.ProgramCounter, 40);
+  EXPECT_EQ(s.debugger.client.BytesWaiting(), 0);
+  EXPECT_EQ(s.debugger.mirror.cogImage[3], 77u);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 40);
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(peer.WaitReceived(1, 50));
 }
@@ -71,26 +71,26 @@ TEST_F(ProtocolTest, DumpAcceptsFrom2044BytesAndUsesOnlyTheFirst2048) {
   for (const Case c :
        {Case{2043, false}, Case{2044, true}, Case{2048, true}, Case{3000, true}, Case{0, false}}) {
     SCOPED_TRACE(c.answer);
-    if (!s.state.KernelLink) Connect();
+    if (!s.debugger.client.Connected()) Connect();
     peer.SetDumpLength(c.answer);
-    s.state.CogImage.fill(0xDEADBEEF);
+    s.debugger.mirror.cogImage.fill(0xDEADBEEF);
     errors.clear();
     s.ui.SetStatus(StatusMessageField, "before");
 
     EXPECT_EQ(DumpCog(s), c.accepted);
     if (c.accepted) {
       EXPECT_TRUE(errors.empty());
-      EXPECT_EQ(s.state.CogImage[0], 0x10000000u);
-      EXPECT_EQ(s.state.CogImage[510], 0x100001FEu);
+      EXPECT_EQ(s.debugger.mirror.cogImage[0], 0x10000000u);
+      EXPECT_EQ(s.debugger.mirror.cogImage[510], 0x100001FEu);
       if (c.answer >= 2048) {
-        EXPECT_EQ(s.state.CogImage[511], 0x100001FFu);
+        EXPECT_EQ(s.debugger.mirror.cogImage[511], 0x100001FFu);
       }
       EXPECT_EQ(s.ui.Status(StatusMessageField), "before");
     } else {
       EXPECT_EQ(errors, std::vector<std::string>{
                             "no data - assembly code with Debug Kernel\nloaded in Propeller chip?"});
       EXPECT_EQ(s.ui.Status(StatusMessageField), "propeller does not respond");
-      EXPECT_EQ(s.state.CogImage[0], 0xDEADBEEFu);
+      EXPECT_EQ(s.debugger.mirror.cogImage[0], 0xDEADBEEFu);
     }
   }
 }
@@ -99,18 +99,18 @@ TEST_F(ProtocolTest, ExchangesDiscardStaleInputFirst) {
   Connect();
   Deliver(Bytes(700, 0x99));  // a report and noise the debugger never read
   ASSERT_TRUE(DumpCog(s));
-  EXPECT_EQ(s.state.CogImage[0], 0x10000000u);
-  EXPECT_EQ(BytesWaiting(s), 0);
+  EXPECT_EQ(s.debugger.mirror.cogImage[0], 0x10000000u);
+  EXPECT_EQ(s.debugger.client.BytesWaiting(), 0);
 }
 
 TEST_F(ProtocolTest, KernelInfoShowsHubAddressAndSetsProgramCounter) {
   Connect();
   s.state.LineMap[12] = 3;
   for (int i = 0; i < 5; ++i) s.listing.AppendRow("", "");
-  s.state.ProgramCounter = 99;
+  s.debugger.mirror.programCounter = 99;
   AskKernelInfo(s);
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$18 in MainRAM");
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_EQ(s.listing.GetColour(3, ColourKind::Back, 0), CurrentLineColour);
 
   peer.SetInfo(0x7A3C);
@@ -119,27 +119,27 @@ TEST_F(ProtocolTest, KernelInfoShowsHubAddressAndSetsProgramCounter) {
 
   // No answer: field 0 keeps its text, the counter is still set.
   peer.SetInfo(std::nullopt);
-  s.state.ProgramCounter = 99;
+  s.debugger.mirror.programCounter = 99;
   AskKernelInfo(s);
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$7A3C in MainRAM");
-  EXPECT_EQ(s.state.ProgramCounter, 12);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ProtocolTest, HubBlockNeeds512BytesAndReportsTheCount) {
   Connect();
   ASSERT_TRUE(ReadHubBlockOnWire(s, 0x1F0));
-  for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(s.state.HubBlock[i], peer.Hub(0x1F0 + i)) << i;
+  for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(s.debugger.mirror.hubBlock[i], peer.Hub(0x1F0 + i)) << i;
   EXPECT_TRUE(errors.empty());
 
-  const auto before = s.state.HubBlock;
+  const auto before = s.debugger.mirror.hubBlock;
   peer.SetSilent(true);
   EXPECT_FALSE(ReadHubBlockOnWire(s, 0));
   peer.SetSilent(false);
   peer.SetHubLength(511);
   EXPECT_FALSE(ReadHubBlockOnWire(s, 0));
   EXPECT_EQ(errors, (std::vector<std::string>{"no data 0", "no data 511"}));
-  EXPECT_EQ(s.state.HubBlock, before);
+  EXPECT_EQ(s.debugger.mirror.hubBlock, before);
 }
 
 // Each answered exchange with its answer's length and the longest it may wait.
@@ -172,8 +172,8 @@ TEST_F(ProtocolTest, ACompleteAnswerEndsTheWait) {
     RunExchange(s, e.letter);
     EXPECT_LT(clock.NowMs() - start, e.boundMs);
   }
-  EXPECT_EQ(s.state.CogImage[5], 0x10000005u);
-  EXPECT_EQ(s.state.HubBlock[0], peer.Hub(0x40));
+  EXPECT_EQ(s.debugger.mirror.cogImage[5], 0x10000005u);
+  EXPECT_EQ(s.debugger.mirror.hubBlock[0], peer.Hub(0x40));
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$18 in MainRAM");
   EXPECT_TRUE(errors.empty());
 }
@@ -190,7 +190,7 @@ TEST_F(ProtocolTest, AShortAnswerWaitsTheWholeBound) {
     RunExchange(s, e.letter);
     EXPECT_GE(clock.NowMs() - start, e.boundMs);
   }
-  EXPECT_EQ(s.state.CogImage[5], 0x10000005u);
+  EXPECT_EQ(s.debugger.mirror.cogImage[5], 0x10000005u);
   EXPECT_EQ(errors, std::vector<std::string>{"no data 511"});
   EXPECT_EQ(s.ui.Status(StatusAddressField), "before");
 }
@@ -202,15 +202,15 @@ TEST_F(ProtocolTest, BytesAfterAnAnswerWaitForTheNextFlush) {
     SCOPED_TRACE(static_cast<char>(letter));
     RunExchange(s, letter);
     ASSERT_TRUE(peer.WaitSent());
-    for (int i = 0; i < 200 && BytesWaiting(s) < 100; ++i) clock.SleepMs(5);
-    EXPECT_EQ(BytesWaiting(s), 100);
+    for (int i = 0; i < 200 && s.debugger.client.BytesWaiting() < 100; ++i) clock.SleepMs(5);
+    EXPECT_EQ(s.debugger.client.BytesWaiting(), 100);
   }
-  EXPECT_EQ(s.state.HubBlock[0], peer.Hub(0x40));
+  EXPECT_EQ(s.debugger.mirror.hubBlock[0], peer.Hub(0x40));
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$18 in MainRAM");
   peer.SetExtraBytes(0);
   ASSERT_TRUE(DumpCog(s));  // its flush takes them
-  EXPECT_EQ(s.state.CogImage[0], 0x10000000u);
-  EXPECT_EQ(BytesWaiting(s), 0);
+  EXPECT_EQ(s.debugger.mirror.cogImage[0], 0x10000000u);
+  EXPECT_EQ(s.debugger.client.BytesWaiting(), 0);
 }
 
 }  // namespace

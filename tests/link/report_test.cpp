@@ -45,30 +45,32 @@ class ReadReportTest : public LinkTest {};
 
 TEST_F(ReadReportTest, ReadsReportsInTheOrderTheyCame) {
   Connect();
-  EXPECT_EQ(ReadReport(s).kind, ReportKind::None);
+  EXPECT_EQ(s.debugger.client.ReadReport().kind, ReportKind::None);
   Deliver({0x07, 0x7F, 0x00, 0x00,                          // dropped
            0x06, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80,  // pins 0 and 31 high
            0x06, 0x7F, 0x86, 0x00,                          // break after 0x20
            0x06, 0x7F, 0x20});                              // three bytes: not yet
-  EXPECT_EQ(ReadReport(s).kind, ReportKind::Dropped);
-  const Report pins = ReadReport(s);
+  EXPECT_EQ(s.debugger.client.ReadReport().kind, ReportKind::Dropped);
+  const Report pins = s.debugger.client.ReadReport();
   EXPECT_EQ(pins.kind, ReportKind::Pin);
   EXPECT_EQ(pins.ina, 0x80000001u);
-  const Report brk = ReadReport(s);
+  const Report brk = s.debugger.client.ReadReport();
   EXPECT_EQ(brk.kind, ReportKind::Break);
   EXPECT_EQ(brk.brk.address, 0x21);
-  EXPECT_EQ(ReadReport(s).kind, ReportKind::None);
-  EXPECT_EQ(BytesWaiting(s), 3);
+  EXPECT_EQ(s.debugger.client.ReadReport().kind, ReportKind::None);
+  EXPECT_EQ(s.debugger.client.BytesWaiting(), 3);
 }
 
 TEST_F(ReadReportTest, PinValueThatNeverComesReadsAsZero) {
   Connect();
-  s.state.IoBuffer.fill(0xFF);
+  // Whatever an earlier read left in the client's buffer must not show through.
+  Deliver(Bytes(8, 0xFF));
+  s.debugger.client.Flush();
   Deliver({0x06, 0x00, 0x00, 0x00, 0x03});
-  const Report pins = ReadReport(s);
+  const Report pins = s.debugger.client.ReadReport();
   EXPECT_EQ(pins.kind, ReportKind::Pin);
   EXPECT_EQ(pins.ina, 0x03u);
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
 }
 
 }  // namespace

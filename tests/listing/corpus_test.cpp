@@ -47,6 +47,14 @@ struct Parsed {
   DebugState state;
   ListingModel listing;
   UiState ui;
+  CogWords cog{};
+  CogWords saved{};
+  void Run(const std::string& path) {
+    ParseHooks hooks;
+    hooks.cogImage = &cog;
+    hooks.savedWords = &saved;
+    Parse(path, state, listing, ui, hooks);
+  }
 };
 
 TEST(Corpus, HoldsAllObjects) {
@@ -63,10 +71,9 @@ TEST_P(CorpusFile, ParsesConsistently) {
   const std::string path = GetParam().string();
   Parsed p;
   // A dumped-looking image, so that code texts and break checks have something to show.
-  for (std::size_t a = 0; a < CogLongs; ++a)
-    p.state.CogImage[a] = static_cast<std::uint32_t>(a * 0x01010101u);
-  p.state.ShadowTable = p.state.CogImage;
-  Parse(path, p.state, p.listing, p.ui);
+  for (std::size_t a = 0; a < CogLongs; ++a) p.cog[a] = static_cast<std::uint32_t>(a * 0x01010101u);
+  p.saved = p.cog;
+  p.Run(path);
 
   // No listing is a possible outcome: a tab is no blank, so "\t\tORG\t0" is no org line.
   if (p.listing.RowCount() == 0) {
@@ -80,16 +87,16 @@ TEST_P(CorpusFile, ParsesConsistently) {
     ASSERT_LT(row, p.listing.RowCount());
     const std::string& code = p.listing.RowText(row, 0);
     EXPECT_EQ(code.substr(0, 4), HexText(a, 3) + " ") << "address " << a << " row " << row;
-    EXPECT_EQ(code.substr(4), HexText(p.state.CogImage[a], 8));
+    EXPECT_EQ(code.substr(4), HexText(p.cog[a], 8));
   }
 
   const std::string bytes = test::ReadAll(path);
   if (!IsUtf16(bytes)) return;
   test::TempDir dir;
   Parsed eight;
-  eight.state.CogImage = p.state.CogImage;
-  eight.state.ShadowTable = p.state.ShadowTable;
-  Parse(dir.Write(GetParam().filename().string(), EightBitForm(bytes)), eight.state, eight.listing, eight.ui);
+  eight.cog = p.cog;
+  eight.saved = p.saved;
+  eight.Run(dir.Write(GetParam().filename().string(), EightBitForm(bytes)));
   ASSERT_EQ(eight.listing.RowCount(), p.listing.RowCount());
   for (int r = 0; r < p.listing.RowCount(); ++r) {
     const ListingRow& a = *p.listing.Row(r);

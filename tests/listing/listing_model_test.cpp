@@ -91,18 +91,19 @@ TEST(ListingModel, RowAddress) {
 }
 
 TEST(ListingModel, AddressText) {
-  DebugState state;
-  state.CogImage[12] = 1;
-  EXPECT_EQ(AddressText(state, 12), "00C 00000001");
-  state.CogImage[12] = BreakInstruction;
-  state.ShadowTable[12] = 0xA0BC0001;
-  EXPECT_EQ(AddressText(state, 12), "00C A0BC0001");
-  state.ShadowTable[12] = BreakInstruction;
-  EXPECT_EQ(AddressText(state, 12), "00C 5CFC1200");
-  state.CogImage.fill(0xFFFFFFFF);
-  EXPECT_EQ(AddressText(state, 512), "200 00000000");
-  EXPECT_EQ(AddressText(state, 0x1234), "123 00000000");
-  EXPECT_EQ(AddressText(state, -3), "FFF 00000000");
+  CogWords cog{};
+  CogWords saved{};
+  cog[12] = 1;
+  EXPECT_EQ(AddressText(cog, saved, 12), "00C 00000001");
+  cog[12] = BreakInstruction;
+  saved[12] = 0xA0BC0001;
+  EXPECT_EQ(AddressText(cog, saved, 12), "00C A0BC0001");
+  saved[12] = BreakInstruction;
+  EXPECT_EQ(AddressText(cog, saved, 12), "00C 5CFC1200");
+  cog.fill(0xFFFFFFFF);
+  EXPECT_EQ(AddressText(cog, saved, 512), "200 00000000");
+  EXPECT_EQ(AddressText(cog, saved, 0x1234), "123 00000000");
+  EXPECT_EQ(AddressText(cog, saved, -3), "FFF 00000000");
 }
 
 TEST(ListingModel, MarkAddressRowFollowsLineMap) {
@@ -122,22 +123,24 @@ TEST(ListingModel, MarkAddressRowFollowsLineMap) {
 
 TEST(ListingModel, RefreshCodeColumn) {
   DebugState state;
+  CogWords cog{};
+  CogWords saved{};
   ListingModel model = ThreeRows();
   RecordingView view;
   model.AddObserver(&view);
   // Before any parse: CodedCount 0 and an empty LineMap change nothing.
-  model.RefreshCodeColumn(state);
+  model.RefreshCodeColumn(state, cog, saved);
   EXPECT_TRUE(view.events.empty());
 
   state.CodedCount = 2;
   state.LineMap[0] = 1;
   state.LineMap[1] = 2;
-  state.CogImage[0] = 0xA0BC0001;
-  state.CogImage[1] = BreakInstruction;
-  state.ShadowTable[1] = 0x5C7C0000;
+  cog[0] = 0xA0BC0001;
+  cog[1] = BreakInstruction;
+  saved[1] = 0x5C7C0000;
   model.SetRowState(1, RowChecked);
   model.SetColour(1, ColourKind::Back, CurrentLineColour, 0);
-  model.RefreshCodeColumn(state);
+  model.RefreshCodeColumn(state, cog, saved);
   EXPECT_EQ(model.RowText(0, 0), "");
   EXPECT_EQ(model.RowText(1, 0), "000 A0BC0001");
   EXPECT_EQ(model.RowText(2, 0), "001 5C7C0000");
@@ -149,10 +152,12 @@ TEST(ListingModel, RefreshCodeColumn) {
 
 TEST(ListingModel, RefreshStopsAtEndOfCogRam) {
   DebugState state;
+  CogWords cog{};
+  CogWords saved{};
   ListingModel model = ThreeRows();
   state.CodedCount = 2'000'000'000;
   state.LineMap[511] = 1;
-  model.RefreshCodeColumn(state);
+  model.RefreshCodeColumn(state, cog, saved);
   EXPECT_EQ(model.RowText(1, 0), "1FF 00000000");
 }
 

@@ -23,6 +23,10 @@ struct Parsed {
   DebugState state;
   ListingModel listing;
   UiState ui;
+  // What the parser is handed of the debugger: the cog as dumped, the saved words, the link.
+  CogWords cog{};
+  CogWords saved{};
+  bool linkOpen = false;
 
   // Column 0 cut to its address, "" for a row without one.
   std::vector<std::string> Addresses() const {
@@ -36,7 +40,10 @@ struct Parsed {
       if (listing.RowState(r) & RowChecked) out.push_back(r);
     return out;
   }
-  void Run(std::string_view text, const std::string& path = "test.spin", const ParseHooks& hooks = {}) {
+  void Run(std::string_view text, const std::string& path = "test.spin", ParseHooks hooks = {}) {
+    hooks.cogImage = &cog;
+    hooks.savedWords = &saved;
+    hooks.linkOpen = linkOpen;
     ParseContents(text, path, state, listing, ui, hooks);
   }
 };
@@ -185,7 +192,7 @@ TEST(Parser, IgnoredOrgIsNoted) {
 
 TEST(Parser, AddressesOutsideCogRamStayOutOfLineMap) {
   Parsed p;
-  p.state.CogImage.fill(0x12345678);
+  p.cog.fill(0x12345678);
   p.Run(" org\na res -3\nb long 0\nc res 600\nd long 0\n");
   EXPECT_EQ(p.listing.RowText(2, 0), "FFF 00000000");
   EXPECT_EQ(p.listing.RowText(3, 0), "FFF 00000000");
@@ -195,7 +202,7 @@ TEST(Parser, AddressesOutsideCogRamStayOutOfLineMap) {
 
 TEST(Parser, RowsOutsideCogRamAreWarnedAndCounted) {
   Parsed p;
-  p.state.KernelLink = nullptr;
+  p.linkOpen = false;
   p.Run(" org\na long 0\nb res 511\nc long 0\nd long 0\n");
   EXPECT_EQ(p.listing.RowText(3, 0).substr(0, 3), "200");                 // past $1FF: no cog RAM holds it
   EXPECT_EQ(p.listing.GetColour(1, ColourKind::Back, 0), WarningColour);  // every row: no link
@@ -206,9 +213,9 @@ TEST(Parser, RowsOutsideCogRamAreWarnedAndCounted) {
 
 TEST(Parser, CodeColumnShowsEffectiveWord) {
   Parsed p;
-  p.state.CogImage[0] = 0xA0BC0001;
-  p.state.CogImage[1] = BreakInstruction;
-  p.state.ShadowTable[1] = 0x5C7C0000;
+  p.cog[0] = 0xA0BC0001;
+  p.cog[1] = BreakInstruction;
+  p.saved[1] = 0x5C7C0000;
   p.Run(" org\n mov a, b\n jmp #0\n");
   EXPECT_EQ(p.listing.RowText(1, 0), "000 A0BC0001");
   EXPECT_EQ(p.listing.RowText(2, 0), "001 5C7C0000");
@@ -216,8 +223,8 @@ TEST(Parser, CodeColumnShowsEffectiveWord) {
 
 TEST(Parser, BreakInstructionChecksRowsLeadingToIt) {
   Parsed p;
-  p.state.CogImage[5] = BreakInstruction;
-  p.state.ShadowTable[5] = 0xA0BC0001;
+  p.cog[5] = BreakInstruction;
+  p.saved[5] = 0xA0BC0001;
   p.Run(" org\n long 0, 0, 0, 0\n mov a, b\n' comment\nlabel\n mov c, d\n mov e, f\n");
   EXPECT_EQ(p.Addresses(), (Rows{"", "000", "004", "", "", "005", "006"}));
   EXPECT_EQ(p.CheckedRows(), (std::vector<int>{3, 4, 5}));
@@ -278,14 +285,6 @@ TEST(Parser, ResWarning) {
   }
 }
 
-// Only non-null matters to the parser; the serial layer is not part of this test.
-struct IdleLink final : SerialDevice {
-  int BytesWaiting() override { return 0; }
-  bool Write(const std::uint8_t*, std::size_t) override { return true; }
-  std::size_t Read(std::uint8_t*, std::size_t) override { return 0; }
-  bool Lost() const override { return false; }
-};
-
 TEST(Parser, LinkDecidesWarningColour) {
   Parsed without;
   without.Run(" org\n mov a, b\n");
@@ -295,7 +294,7 @@ TEST(Parser, LinkDecidesWarningColour) {
   EXPECT_EQ(without.listing.GetColour(1, ColourKind::Back, 1), DefaultColour);
 
   Parsed with;
-  with.state.KernelLink = std::make_unique<IdleLink>();
+  with.linkOpen = true;
   with.Run(" org\n mov a, b\n");
   EXPECT_EQ(with.ui.Status(1), "source updated");
   EXPECT_EQ(with.listing.GetColour(1, ColourKind::Back, 0), DefaultColour);

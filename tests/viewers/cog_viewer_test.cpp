@@ -115,29 +115,29 @@ TEST_F(CogViewerTest, LabelRule) {
 }
 
 TEST_F(CogViewerTest, ColoursFollowThePreviousRefresh) {
-  s.state.CogImage[20] = BreakInstruction;
+  s.debugger.mirror.cogImage[20] = BreakInstruction;
   CommandCogViewer(s);
   EXPECT_EQ(Back(20), DefaultColour) << "nothing is coloured right after opening";
 
-  s.state.CogImage[7] = 1;
-  s.state.CogImage[8] = BreakInstruction;  // changed and a break: red wins
+  s.debugger.mirror.cogImage[7] = 1;
+  s.debugger.mirror.cogImage[8] = BreakInstruction;  // changed and a break: red wins
   RefreshCogViewer(s);
   EXPECT_EQ(Back(7), ChangedColour);
   EXPECT_EQ(Back(8), WarningColour);
   EXPECT_EQ(Back(20), WarningColour) << "red from the second refresh on";
   EXPECT_EQ(Text(7, 1), "$00000001    1");
 
-  s.state.CogImage[7] = 2;
-  s.state.CogImage[7] = 1;  // two dumps between refreshes that end where they began
-  s.state.CogImage[9] = 3;
-  s.state.CogImage[9] = 4;
+  s.debugger.mirror.cogImage[7] = 2;
+  s.debugger.mirror.cogImage[7] = 1;  // two dumps between refreshes that end where they began
+  s.debugger.mirror.cogImage[9] = 3;
+  s.debugger.mirror.cogImage[9] = 4;
   RefreshCogViewer(s);
   EXPECT_EQ(Back(7), DefaultColour) << "compared with the previous refresh, not the previous dump";
   EXPECT_EQ(Back(9), ChangedColour);
   EXPECT_EQ(Back(20), WarningColour);
   RefreshCogViewer(s);
   EXPECT_EQ(Back(9), DefaultColour);
-  EXPECT_EQ(s.state.PreviousImage, s.state.CogImage);
+  EXPECT_EQ(s.debugger.mirror.previousImage, s.debugger.mirror.cogImage);
 }
 
 TEST_F(CogViewerTest, RefreshRewritesInPlaceAndKeepsTheSelection) {
@@ -150,7 +150,7 @@ TEST_F(CogViewerTest, RefreshRewritesInPlaceAndKeepsTheSelection) {
   s.viewers.cog.SetObserver(&counter);
   CommandCogViewer(s);
   Select(5);
-  s.state.CogImage[5] = 5;
+  s.debugger.mirror.cogImage[5] = 5;
   RefreshCogViewer(s);
   EXPECT_EQ(model().RowCount(), 512);
   EXPECT_EQ(model().SelectedRow(), 5);
@@ -167,14 +167,14 @@ TEST_F(CogViewerTest, RefreshRewritesInPlaceAndKeepsTheSelection) {
 }
 
 TEST_F(CogViewerTest, ClosedViewerDoesNothing) {
-  s.state.CogImage[3] = 9;
+  s.debugger.mirror.cogImage[3] = 9;
   RefreshCogViewer(s);
   EXPECT_EQ(model().RowCount(), 0);
-  EXPECT_EQ(s.state.PreviousImage[3], 0u) << "PreviousImage keeps its content while closed";
+  EXPECT_EQ(s.debugger.mirror.previousImage[3], 0u) << "PreviousImage keeps its content while closed";
 }
 
 TEST_F(CogViewerTest, SelectionAndFocusFillTheEntryField) {
-  s.state.CogImage[5] = 5;
+  s.debugger.mirror.cogImage[5] = 5;
   CommandCogViewer(s);
   Select(5);
   EXPECT_EQ(model().Entry(), std::string(29, '0') + "101");
@@ -230,14 +230,14 @@ TEST_F(CogViewerTest, UpdateWritesTheSelectedLongAndRereads) {
     Update();
     EXPECT_EQ(k.written, c.frames) << c.text;
     const int row = c.row < 0 ? 16 : c.row;
-    EXPECT_EQ(s.state.CogImage[static_cast<std::size_t>(row)], c.cogAfter) << c.text;
+    EXPECT_EQ(s.debugger.mirror.cogImage[static_cast<std::size_t>(row)], c.cogAfter) << c.text;
     EXPECT_EQ(model().Entry(), c.row < 0 ? "" : BinaryText(c.cogAfter)) << c.text;
   }
 }
 
 TEST_F(CogViewerTest, UpdateWithoutLinkOnlyClearsAndRefreshes) {
   CommandCogViewer(s);
-  s.state.CogImage[4] = 4;
+  s.debugger.mirror.cogImage[4] = 4;
   Type("=$1f");
   Update();
   EXPECT_EQ(model().Entry(), "");

@@ -51,7 +51,7 @@ class InspectTest : public ViewerTest {
     s.state.SourcePath = path.string();
     LoadSequence(s, LoadStart::SkipLinkOpen);
     ASSERT_FALSE(s.sourceWords.empty());
-    for (std::size_t a = 0; a < s.sourceWords.size(); ++a) s.state.CogImage[a] = s.sourceWords[a];
+    for (std::size_t a = 0; a < s.sourceWords.size(); ++a) s.debugger.mirror.cogImage[a] = s.sourceWords[a];
   }
   int RowAt(int address) const { return s.state.LineMap[static_cast<std::size_t>(address)]; }
 };
@@ -91,14 +91,14 @@ TEST_F(InspectTest, DisassemblyColumnReadsEveryGroupAndMarksAModifiedWord) {
   EXPECT_EQ(RoutineAt(s, 0x1F)->entry, 0x1F);
 
   // A CALL has patched the return; a breakpoint is planted on the entry.
-  s.state.CogImage[0x20] = (s.sourceWords[0x20] & ~0x1FFu) | 0x11;
-  s.state.CogImage[0x1F] = BreakInstruction;
+  s.debugger.mirror.cogImage[0x20] = (s.sourceWords[0x20] & ~0x1FFu) | 0x11;
+  s.debugger.mirror.cogImage[0x1F] = BreakInstruction;
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x20)).text, "JMP #$011");
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x20)).back, WarningColour);
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x1F)).text, "JMPRET $009, #$000");
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x1F)).back, WarningColour);
   // The kernel's longs are never the source's; rows without an address show nothing.
-  s.state.CogImage[0] = 0x12345678;
+  s.debugger.mirror.cogImage[0] = 0x12345678;
   EXPECT_EQ(ListingDisassembly(s, RowAt(0)).back, DefaultColour);
   EXPECT_EQ(ListingDisassembly(s, 0).text, "");
 
@@ -146,18 +146,18 @@ after         nop
 
 TEST_F(InspectTest, StepOutWithoutAReturnAddressRunsNothing) {
   Load(GroupsSource);
-  s.state.ProgramCounter = 0x1F;  // in routine; routine_ret still holds JMP #0
+  s.debugger.mirror.programCounter = 0x1F;  // in routine; routine_ret still holds JMP #0
   CommandStepOut(s);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Step Out: routine_ret holds no return address");
-  EXPECT_EQ(s.state.RunState, RunMode::Stopped);
-  s.state.ProgramCounter = 0x0C;
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
+  s.debugger.mirror.programCounter = 0x0C;
   CommandStepOut(s);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Step Out: no routine holds $00C");
 }
 
 TEST_F(InspectTest, RegistersHighlightWhatChangedSinceTheLastStop) {
   Load(GroupsSource);
-  s.state.ProgramCounter = 0x0C;
+  s.debugger.mirror.programCounter = 0x0C;
   CommandRegisters(s);
   RegisterViewerModel& model = s.viewers.registers;
   ASSERT_EQ(model.Rows().size(), 19u);
@@ -182,9 +182,9 @@ TEST_F(InspectTest, RegistersHighlightWhatChangedSinceTheLastStop) {
   EXPECT_EQ(model.Rows()[22].hex, "$5C7C0000");  // routine_ret
 
   // The next stop: the program counter, OUTA and x moved.
-  s.state.ProgramCounter = 0x0D;
-  s.state.CogImage[0x1F4] = 0x10000;
-  s.state.CogImage[0x21] = 6;
+  s.debugger.mirror.programCounter = 0x0D;
+  s.debugger.mirror.cogImage[0x1F4] = 0x10000;
+  s.debugger.mirror.cogImage[0x21] = 6;
   RefreshRegisterViewer(s);
   auto changed = [&model] {
     std::string names;

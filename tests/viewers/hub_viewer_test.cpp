@@ -96,7 +96,7 @@ TEST_F(HubViewerTest, AddressTextsAndPar) {
   for (int i = 0; i < 0x10000; ++i)
     k.hub[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
   CommandHubViewer(s);
-  s.state.CogImage[ParAddress] = 0x100;
+  s.debugger.mirror.cogImage[ParAddress] = 0x100;
   struct Case {
     const char* text;
     int address;
@@ -106,7 +106,7 @@ TEST_F(HubViewerTest, AddressTextsAndPar) {
     Type(c.text);
     Click(HubUpdateControl);
     EXPECT_EQ(LastRead(), c.address) << c.text;
-    EXPECT_EQ(s.state.HubBaseAddress, c.address);
+    EXPECT_EQ(s.debugger.mirror.hubBaseAddress, c.address);
     EXPECT_EQ(model().Lines()[1].substr(0, 12),
               HexText(static_cast<std::uint32_t>(c.address + 4), 4) + ": L " +
                   HexText(static_cast<std::uint32_t>(k.hub[c.address + 7]), 2) +
@@ -118,7 +118,7 @@ TEST_F(HubViewerTest, AddressTextsAndPar) {
 TEST_F(HubViewerTest, Paging) {
   Connect();
   CommandHubViewer(s);
-  s.state.CogImage[ParAddress] = 0x100;
+  s.debugger.mirror.cogImage[ParAddress] = 0x100;
   struct Step {
     const char* typed;  // nullptr: keep the field
     int button;
@@ -136,7 +136,7 @@ TEST_F(HubViewerTest, Paging) {
     EXPECT_EQ(model().Address(), step.field);
     EXPECT_EQ(LastRead(), step.read) << step.field;
   }
-  s.state.CogImage[ParAddress] = 0;
+  s.debugger.mirror.cogImage[ParAddress] = 0;
   Type("100");
   Click(HubPageDownControl);
   EXPECT_EQ(model().Address(), "PAR");
@@ -147,7 +147,7 @@ TEST_F(HubViewerTest, PagingWithoutLinkKeepsTheBlocksOwnAddresses) {
   Type("200");
   Click(HubPageUpControl);
   EXPECT_EQ(model().Address(), "400");
-  EXPECT_EQ(s.state.HubBaseAddress, 0x400);
+  EXPECT_EQ(s.debugger.mirror.hubBaseAddress, 0x400);
   EXPECT_EQ(model().Lines()[0].substr(0, 6), "0000: ");
   EXPECT_TRUE(errors.empty());
 }
@@ -163,7 +163,7 @@ TEST_F(HubViewerTest, FormatChangeRendersWithoutTransfer) {
     const HubFormat format = *HubFormatAt(index);
     s.viewers.hub.SetFormat(format);
     OnViewerControlEvent(s, HubFormatControl, ViewerEventChanged);
-    EXPECT_EQ(model().Lines()[0], HubLine(s.state.HubBlock.data(), 0x40, 0, format));
+    EXPECT_EQ(model().Lines()[0], HubLine(s.debugger.mirror.hubBlock.data(), 0x40, 0, format));
   }
   EXPECT_EQ(model().Lines()[0], "0040: L %00000000000000000000000001000001");
   EXPECT_EQ(Reads(), 1);
@@ -175,15 +175,15 @@ TEST_F(HubViewerTest, ShortReplyKeepsTheBlock) {
   CommandHubViewer(s);
   Type("200");
   Click(HubUpdateControl);
-  ASSERT_EQ(s.state.HubBlock[0], 0xAB);
+  ASSERT_EQ(s.debugger.mirror.hubBlock[0], 0xAB);
   for (int n : {100, 0}) {
     k.hubReplyBytes = n;
     Type("1000");
     Click(HubUpdateControl);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "no data " + std::to_string(n));
-    EXPECT_EQ(s.state.HubBlock[0], 0xAB);
-    EXPECT_EQ(s.state.HubBaseAddress, 0x1000);
+    EXPECT_EQ(s.debugger.mirror.hubBlock[0], 0xAB);
+    EXPECT_EQ(s.debugger.mirror.hubBaseAddress, 0x1000);
     EXPECT_EQ(model().Lines()[0], "0200: L 000000AB  W 00AB 0000") << "the old bytes under their own address";
   }
 }
@@ -213,7 +213,7 @@ TEST_F(HubViewerTest, SaveExportsOnTheLastLetter) {
   EXPECT_EQ(ReadFile(file), expected);
 
   // An existing file is replaced.
-  s.state.HubBlock.fill(0);
+  s.debugger.mirror.hubBlock.fill(0);
   Type("save");
   EXPECT_EQ(ReadFile(file).substr(0, 17), "    long  $0,$0\r\n");
   EXPECT_EQ(ReadFile(file).size(), 64u * 17u);

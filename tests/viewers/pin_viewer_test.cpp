@@ -95,8 +95,8 @@ TEST_F(PinViewerTest, OpensAt244By156AndReplacesTheAboutScreen) {
   s.shell.AboutShown = true;
   windows.Open(PinViewer);
   windows.SetTitle(PinViewer, "About VIRK...");
-  s.state.CogImage[DiraAddress] = 1;
-  s.state.CogImage[InaAddress] = 1;
+  s.debugger.mirror.cogImage[DiraAddress] = 1;
+  s.debugger.mirror.cogImage[InaAddress] = 1;
   CommandPinViewer(s);
   EXPECT_FALSE(s.shell.AboutShown);
   const auto& w = windows.windows[PinViewer];
@@ -135,7 +135,7 @@ TEST_F(PinViewerTest, DrawsTheGivenInaAndIgnoresTheAboutFlag) {
   EXPECT_EQ(s.viewers.pins.Picture().ina, 0xFFFFFFFFu);
   for (const PinLook& pin : Pins(s.viewers.pins.Picture())) EXPECT_EQ(pin.light, -2);
   windows.Resize(PinViewer, 400, 300);
-  DrawPins(s, s.state.CogImage[InaAddress]);
+  DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
   EXPECT_EQ(s.viewers.pins.Picture().width, 244) << "a larger window does not enlarge the picture";
   EXPECT_EQ(s.viewers.pins.Picture().shapes.front().width, 400);
 }

@@ -86,7 +86,7 @@ class ViewerTest : public ::testing::Test {
   ScriptedKernel& Connect() {
     auto device = std::make_unique<ScriptedKernel>();
     kernel = device.get();
-    s.state.KernelLink = std::move(device);
+    s.debugger.client.Attach(std::move(device));
     return *kernel;
   }
 

@@ -225,7 +225,7 @@ TEST_F(IdeFetchTest, UploadHandsThePortToTheIdeThenReloads) {
   desktop.foreground = Own;
   desktop.clipboard = DemoSource;
   OpenLink(s);
-  ASSERT_TRUE(s.state.KernelLink);
+  ASSERT_TRUE(s.debugger.client.Connected());
   log.events.clear();
   std::vector<std::string> statusDuringWait;
   clock.afterSleep = [&](std::int64_t) {
@@ -246,7 +246,7 @@ TEST_F(IdeFetchTest, UploadHandsThePortToTheIdeThenReloads) {
   EXPECT_LT(at("key F10 up"), at("clipboard"));
   EXPECT_LT(at("clipboard"), at("port opened"));  // the reload takes the port back
   EXPECT_EQ(statusDuringWait.front(), "Upload...");
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   // The fetch looks only for "... -" titles: the bare "Propeller Tool" is not it.
   EXPECT_EQ(s.state.IdeWindow, 0x50u);
   EXPECT_NE(s.ui.Status(StatusMessageField), "Upload...");

@@ -172,8 +172,8 @@ class IdeSession : public ::testing::TestWithParam<WindowManager> {
       if (S().listing.RowText(row, 1).find("entry") == 0)
         entry = S().listing.RowText(row, 0).rfind("00C ", 0) == 0;
     EXPECT_TRUE(entry) << "the row of entry shows cog address 00C";
-    EXPECT_TRUE(S().state.KernelLink);
-    EXPECT_EQ(S().state.ProgramCounter, ProgramStart);
+    EXPECT_TRUE(S().debugger.client.Connected());
+    EXPECT_EQ(S().debugger.mirror.programCounter, ProgramStart);
   }
 };
 
@@ -222,7 +222,7 @@ TEST_P(IdeSession, UploadLetsTheIdeLoadThenFetchesAndReloads) {
   StartIde("BST - demo.spin", {"--port", port});
   StartVirk(1);
   Menu(CmdGetAsmCode);
-  ASSERT_TRUE(S().state.KernelLink);
+  ASSERT_TRUE(S().debugger.client.Connected());
   fs::remove("asmsource.spin");
 
   Menu(CmdUploadCode);
@@ -243,13 +243,13 @@ TEST_P(IdeSession, AutoModeHandsThePortToTheIdeWhileVirkIsMinimised) {
   StartVirk(1);
   Menu(CmdGetAsmCode);
   Menu(CmdCogViewer);
-  ASSERT_TRUE(S().state.KernelLink);
+  ASSERT_TRUE(S().debugger.client.Connected());
   QWidget* viewer = virk->front->Windows().Frame(CogViewer);
   ASSERT_NE(viewer, nullptr);
 
   MinimiseVirk();
   ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark != MinimisedState::Restored; }, 20s));
-  EXPECT_FALSE(S().state.KernelLink);
+  EXPECT_FALSE(S().debugger.client.Connected());
   EXPECT_FALSE(S().ui.Checked(CmdComOpenClose));
   EXPECT_TRUE(viewer->isMinimized());
 
@@ -275,11 +275,11 @@ TEST_P(IdeSession, WithoutAutoModeThePortStaysWithVirk) {
   StartIde("BST - demo.spin", {"--port", port});
   StartVirk(0);
   Menu(CmdGetAsmCode);
-  ASSERT_TRUE(S().state.KernelLink);
+  ASSERT_TRUE(S().debugger.client.Connected());
 
   MinimiseVirk();
   ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark != MinimisedState::Restored; }, 20s));
-  EXPECT_TRUE(S().state.KernelLink);
+  EXPECT_TRUE(S().debugger.client.Connected());
   LoadFromIde();
   EXPECT_TRUE(Pump([&] { return IdeLog().find("port busy") != std::string::npos; }, 20s)) << IdeLog();
   EXPECT_FALSE(IdeLogged("port taken"));
@@ -287,7 +287,7 @@ TEST_P(IdeSession, WithoutAutoModeThePortStaysWithVirk) {
   fs::remove("asmsource.spin");
   RestoreVirk();
   ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark == MinimisedState::Restored; }, 30s));
-  EXPECT_TRUE(S().state.KernelLink);
+  EXPECT_TRUE(S().debugger.client.Connected());
   EXPECT_FALSE(fs::exists("asmsource.spin"));  // nothing fetched
 }
 

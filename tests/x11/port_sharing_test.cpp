@@ -71,7 +71,7 @@ TEST_F(PortSharingTest, MinimiseReleasesThePortOnlyInAutoMode) {
     if (c.linkOpen) OpenLink(s);
     if (!c.linkOpen) CloseLink(s), s.ui.SetChecked(CmdComOpenClose, false);
     Tick(40);
-    EXPECT_EQ(s.state.KernelLink != nullptr, c.linkAfter);
+    EXPECT_EQ(s.debugger.client.Connected(), c.linkAfter);
     EXPECT_EQ(s.ui.Checked(CmdComOpenClose), c.markAfter);
     EXPECT_TRUE(ViewersMinimised());
     Tick(516);
@@ -85,18 +85,18 @@ TEST_F(PortSharingTest, RestoreInAutoModeRetakesThePortRefetchesAndReloads) {
   CommandGetAsmCode(s);
   ASSERT_EQ(s.state.SourcePath, AsmSourcePath());
   Tick(40);
-  ASSERT_FALSE(s.state.KernelLink);
+  ASSERT_FALSE(s.debugger.client.Connected());
   desktop.clipboard = DemoSource;  // edited in the IDE meanwhile
   log.events.clear();
 
   Tick(516);
 
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(s.ui.Checked(CmdComOpenClose));
   EXPECT_EQ(Slurp(AsmSourcePath()), DemoSource + "\r\n");
   EXPECT_GT(s.listing.RowCount(), 0);
   EXPECT_EQ(s.ui.Title(), "VIRK - demo.spin");
-  EXPECT_EQ(s.state.ProgramCounter, ProgramStart);
+  EXPECT_EQ(s.debugger.mirror.programCounter, ProgramStart);
   // One open only: the reload does not open the link a second time.
   EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "port opened"), 1);
   const auto& e = log.events;
@@ -120,7 +120,7 @@ TEST_F(PortSharingTest, RestoreWithoutASourceOnlyOpensThePort) {
   s.ui.SetChecked(CmdAutoMode, true);
   Tick(40);
   Tick(516);
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(log.Keys().empty());
   EXPECT_EQ(s.ui.Title(), "VIRK");
   EXPECT_TRUE(ViewersRestored());
@@ -133,7 +133,7 @@ TEST_F(PortSharingTest, RestoreWithThePortStillHeldReloadsWithoutALink) {
   Tick(40);
   port.available = false;
   Tick(516);
-  EXPECT_FALSE(s.state.KernelLink);
+  EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_EQ(boxes,
             std::vector<std::string>{"COM port not found\n/dev/ttyUSB5 is busy: another program holds it."});
   EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
@@ -148,7 +148,7 @@ TEST_F(PortSharingTest, AutoModeOffKeepsThePortAndReloadsNothing) {
   OpenLink(s);
   Tick(40);
   Tick(516);
-  EXPECT_TRUE(s.state.KernelLink);
+  EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_EQ(s.listing.RowCount(), 0);
   EXPECT_EQ(port.opens, 1);
   EXPECT_TRUE(ViewersRestored());

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "core/commands.h"
@@ -12,60 +13,79 @@ namespace {
 
 bool IsChecked(const ListingModel& listing, int row) { return (listing.RowState(row) & RowChecked) != 0; }
 
-// Inverts the selected row's check box, keeping the selection, and drops its watch
-// mark. Returns the row, or -1 when none is selected.
-int ToggleSelectedRow(Session& s) {
-  const int row = s.listing.SelectedRow();
-  if (row < 0) return -1;
-  s.listing.SetRowState(row, s.listing.RowState(row) ^ RowChecked);
-  s.listing.SetColour(row, ColourKind::Front, BlackColour, 0);
-  return row;
-}
-
 // Source lines that the running program rewrites: "#0-0" placeholders and returns.
 // A match at the very first character does not count.
 bool LooksModified(const std::string& source) {
   return source.find("0-0", 1) != std::string::npos || source.find(" ret", 1) != std::string::npos;
 }
 
-}  // namespace
-
-// A state change of the selected row is a listing event like a click on it.
-void CommandToggleBreakpoint(Session& s) {
-  if (ToggleSelectedRow(s) >= 0) ModifiedInstructionCheck(s);
-}
-
-void CommandToggleWatchpoint(Session& s) {
-  const int row = ToggleSelectedRow(s);
+// The selected row's breakpoint of either kind goes; a row without one gets one of
+// `kind`. A row without an address of its own keeps a bare check mark, as the
+// listing always had: nothing is planted for it.
+void ToggleSelectedRow(Session& s, BreakKind kind) {
+  const int row = s.listing.SelectedRow();
   if (row < 0) return;
-  if (IsChecked(s.listing, row)) s.listing.SetColour(row, ColourKind::Front, WatchColour, 0);
+  if (const int address = RowOwnAddress(s, row); address >= 0) {
+    s.debugger.breakpoints.Toggle(address, kind);
+  } else {
+    s.listing.SetRowState(row, s.listing.RowState(row) ^ RowChecked);
+    s.listing.SetColour(row, ColourKind::Front,
+                        kind == BreakKind::Watch && IsChecked(s.listing, row) ? WatchColour : BlackColour, 0);
+  }
+  // A state change of the selected row is a listing event like a click on it.
   ModifiedInstructionCheck(s);
 }
 
-void CommandClearBreakpoints(Session& s) {
-  for (int row = 0; row < s.listing.RowCount(); ++row) {
-    s.listing.SetRowState(row, 0);
-    s.listing.SetColour(row, ColourKind::Front, BlackColour, 0);
+}  // namespace
+
+int RowOwnAddress(const Session& s, int row) {
+  if (row <= 0 || s.listing.RowText(row, 0).empty()) return -1;
+  const int address = s.listing.RowAddress(row);
+  if (address < 0 || address >= CogLongs) return -1;
+  return s.state.LineMap[static_cast<std::size_t>(address)] == row ? address : -1;
+}
+
+bool ToggleBreakpointAt(Session& s, int address, BreakKind kind) {
+  if (address < 0 || address >= CogLongs || s.state.LineMap[static_cast<std::size_t>(address)] == 0)
+    return false;
+  s.debugger.breakpoints.Toggle(address, kind);
+  ModifiedInstructionCheck(s);
+  return true;
+}
+
+void ToggleRowCheck(Session& s, int row) {
+  if (const int address = RowOwnAddress(s, row); address >= 0) {
+    if (s.debugger.breakpoints.Has(address))
+      s.debugger.breakpoints.Remove(address);
+    else
+      s.debugger.breakpoints.Set(address, BreakKind::Break);
+  } else {
+    s.listing.SetRowState(row, s.listing.RowState(row) ^ RowChecked);
   }
+}
+
+void TakeBreakpointsFromListing(Session& s) {
+  std::map<int, BreakKind> found;
+  const int end = std::min(s.state.CodedCount, CogLongs);
+  for (int a = 0; a < end; ++a) {
+    const int row = s.state.LineMap[static_cast<std::size_t>(a)];
+    if (row == 0 || !IsChecked(s.listing, row)) continue;
+    const bool watch = s.listing.GetColour(row, ColourKind::Front, 0) == WatchColour;
+    found[a] = watch ? BreakKind::Watch : BreakKind::Break;
+  }
+  s.debugger.breakpoints.Replace(std::move(found));
+}
+
+void CommandToggleBreakpoint(Session& s) { ToggleSelectedRow(s, BreakKind::Break); }
+
+void CommandToggleWatchpoint(Session& s) { ToggleSelectedRow(s, BreakKind::Watch); }
+
+void CommandClearBreakpoints(Session& s) {
+  s.debugger.breakpoints.Clear();
   s.ui.SetStatus(StatusMessageField, "All Breakpoints cleared");
 }
 
-void ArmBreakpoints(Session& s) {
-  DebugState& st = s.state;
-  const int end = std::min(st.CodedCount, CogLongs);
-  for (int a = 0; a < end; ++a) {
-    const int row = st.LineMap[static_cast<std::size_t>(a)];
-    if (row == 0) continue;
-    std::uint32_t& cog = st.CogImage[static_cast<std::size_t>(a)];
-    if (IsChecked(s.listing, row)) {
-      // The next dump shows the planted word; until then the image keeps the user's.
-      if (cog != BreakInstruction) SendKernelCommand(s, KernelLetter::Break, static_cast<std::uint32_t>(a));
-    } else if (cog == BreakInstruction) {
-      WriteCogLong(s, a, st.ShadowTable[static_cast<std::size_t>(a)]);
-      cog = st.ShadowTable[static_cast<std::size_t>(a)];
-    }
-  }
-}
+void ArmBreakpoints(Session& s) { s.debugger.execution.Arm(s.state.LineMap, s.state.CodedCount); }
 
 void ModifiedInstructionCheck(Session& s) {
   ListingModel& listing = s.listing;

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+#include "debugger/breakpoints.h"
+
 namespace virk {
 
 struct Session;
@@ -18,10 +21,22 @@ void CommandToggleBreakpoint(Session& s);
 void CommandToggleWatchpoint(Session& s);
 void CommandClearBreakpoints(Session& s);
 
+// The breakpoints by cog address, for every front end. A toggle at an address that
+// no row of the listing holds changes nothing and is false.
+bool ToggleBreakpointAt(Session& s, int address, BreakKind kind);
+// The cog address of a row that has one of its own (LineMap gives the row back), or -1.
+[[nodiscard]] int RowOwnAddress(const Session& s, int row);
+// A click on a row's check box: the breakpoint of its address, or for a row without
+// one the bare mark.
+void ToggleRowCheck(Session& s, int row);
+// After a parse: the breakpoints are those the listing's checked rows show.
+void TakeBreakpointsFromListing(Session& s);
+
+// Plants the breakpoints of the listing's addresses and takes away those no longer set.
 void ArmBreakpoints(Session& s);
-void StepInstruction(Session& s);
+// The 40 ms tick's and the link's work while the cog runs: the end of a watchpoint's
+// pause, then every report waiting.
 void BreakPoll(Session& s);
-void WatchContinue(Session& s);
 // Run on every event of the listing control.
 void ModifiedInstructionCheck(Session& s);
 
@@ -40,13 +55,20 @@ struct Routine {
 // The innermost routine whose NAME is at or before address and whose NAME_ret is at
 // or after it, from the listing's labels.
 [[nodiscard]] std::optional<Routine> RoutineAt(const Session& s, int address);
+// Where a step out from the program counter goes: the return address a CALL left in
+// the source field of NAME_ret.
+enum class StepOutFault { NoRoutine, NotCalled };
+struct StepOutError {
+  StepOutFault fault = StepOutFault::NoRoutine;
+  std::string routine;  // NotCalled: the routine's name
+};
+[[nodiscard]] Result<std::uint32_t, StepOutError> StepOutTarget(const Session& s);
 // Arms the breakpoints and runs from the program counter until the cog stops, at the
 // target or anywhere before it; every stop removes the temporary breakpoint. status
 // goes to field 1.
 void RunToAddress(Session& s, std::uint32_t target, const std::string& status);
-// Called by the break poll when a report would stop the cog: after the step off a
-// planted breakpoint that began a run to an address, plants the target and runs
-// on. False when the cog stays stopped.
-[[nodiscard]] bool ResumeRunTo(Session& s);
+// Runs on from the program counter as an editor's continue does: off a planted
+// breakpoint one step first, then on.
+void ContinueRun(Session& s);
 
 }  // namespace virk

@@ -11,67 +11,61 @@ namespace {
 
 // Where no break report gave the flags, field 0 shows the counter alone.
 void ShowProgramCounter(Session& s) {
-  s.ui.SetStatusField0("PC=$" + HexText(static_cast<std::uint32_t>(s.state.ProgramCounter), 3));
+  s.ui.SetStatusField0("PC=$" + HexText(static_cast<std::uint32_t>(s.debugger.mirror.programCounter), 3));
 }
 
 }  // namespace
 
 void CommandRun(Session& s) {
   if (RefusedForLostLink(s)) return;
-  DebugState& st = s.state;
+  Execution& execution = s.debugger.execution;
   ArmBreakpoints(s);
   RefreshCogViewer(s);
-  s.listing.MarkAddressRow(st, st.ProgramCounter, st.DefaultRowColour);
-  if (st.CogAt(st.ProgramCounter) == BreakInstruction) {
+  s.listing.MarkAddressRow(s.state, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  if (execution.OnPlantedBreakpoint()) {
     // Standing on a planted breakpoint: carry out that one instruction first.
     s.ui.SetStatus(StatusMessageField, "Step");
-    st.StepMode = StepKind::Single;
-    StepInstruction(s);
+    execution.Step(StepKind::Single);
     return;
   }
-  SendKernelCommand(s, KernelLetter::Run, static_cast<std::uint32_t>(st.ProgramCounter));
-  st.RunState = RunMode::Running;
-  st.StepInProgress = StepProgress::Idle;
+  execution.Run();
   s.ui.SetStatus(StatusMessageField, "Run..");
+}
+
+void ContinueRun(Session& s) {
+  if (RefusedForLostLink(s)) return;
+  ArmBreakpoints(s);
+  RefreshCogViewer(s);
+  s.listing.MarkAddressRow(s.state, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  s.ui.SetStatus(StatusMessageField, "Run..");
+  s.debugger.execution.Continue();
 }
 
 void CommandStop(Session& s) {
   if (RefusedForLostLink(s)) return;
-  DebugState& st = s.state;
-  if (st.KernelLink) SendControlByte(s, ControlByte::Stop);
-  s.listing.MarkAddressRow(st, st.ProgramCounter, st.DefaultRowColour);
-  st.RunState = RunMode::Stopped;
-  st.StepInProgress = StepProgress::Idle;
-  SendKernelCommand(s, KernelLetter::Stop, 0);
-  s.listing.MarkAddressRow(st, ProgramStart, CurrentLineColour);
-  s.services.clock->SleepMs(20);
-  DumpCog(s);
-  s.listing.RefreshCodeColumn(st);
-  // The kernel has put the program back as loaded: this dump is the new set of saved words.
-  st.ShadowTable = st.CogImage;
-  st.ProgramCounter = ProgramStart;
+  TargetMirror& mirror = s.debugger.mirror;
+  s.listing.MarkAddressRow(s.state, mirror.programCounter, s.state.DefaultRowColour);
+  s.debugger.execution.Stop();
+  s.listing.MarkAddressRow(s.state, ProgramStart, CurrentLineColour);
+  s.listing.RefreshCodeColumn(s.state, mirror.cogImage, mirror.shadowTable);
   s.ui.SetStatus(StatusMessageField, "Stopped");
-  st.TempBreakpoints = {0, 0};
-  st.RunToAddress = 0;
-  st.ZeroFlag = 0;
-  st.CarryFlag = 0;
   // Field 0 and the viewers show the cog as it now stands, like the marked row.
   ShowProgramCounter(s);
   RefreshOpenViewers(s);
 }
 
 void CommandSetAddress(Session& s) {
-  DebugState& st = s.state;
+  TargetMirror& mirror = s.debugger.mirror;
   const int row = s.listing.SelectedRow();
   if (row < 0) {
     s.ui.SetStatus(StatusMessageField, "Select a line (click on Addr)");
     return;
   }
-  s.listing.MarkAddressRow(st, st.ProgramCounter, st.DefaultRowColour);
-  st.ProgramCounter = s.listing.RowAddress(row);
-  s.listing.MarkAddressRow(st, st.ProgramCounter, CurrentLineColour);
+  s.listing.MarkAddressRow(s.state, mirror.programCounter, s.state.DefaultRowColour);
+  mirror.programCounter = s.listing.RowAddress(row);
+  s.listing.MarkAddressRow(s.state, mirror.programCounter, CurrentLineColour);
   s.ui.SetStatus(StatusMessageField,
-                 "Actual Address set to " + HexText(static_cast<std::uint32_t>(st.ProgramCounter)));
+                 "Actual Address set to " + HexText(static_cast<std::uint32_t>(mirror.programCounter)));
   ShowProgramCounter(s);
 }
 

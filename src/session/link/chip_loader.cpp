@@ -248,16 +248,16 @@ Outcome LoadBytesIntoChip(Session& s, std::span<const std::uint8_t> bytes, boot:
   const boot::ImageCheck image = boot::CheckImage(bytes, kind);
   if (!image) return Fault(LoadFault::BadImage, name + ": " + image.error());
 
-  if (!s.state.KernelLink) OpenLink(s);
+  if (!s.debugger.client.Connected()) OpenLink(s);
   const std::string port = PortDevicePath(s.state);
-  if (!s.state.KernelLink || !s.services.clock) {
+  if (!s.debugger.client.Connected() || !s.services.clock) {
     return Fault(LoadFault::NoPort,
                  std::string(ComPortNotFoundText) + ": " + (port.empty() ? "no port chosen" : port));
   }
   // In CDC mode the adapter's RTS is not a line of the board.
   const ResetLines reset = s.ui.Checked(CmdCdcMode) ? ResetLines::Dtr : s.shell.ChipReset;
-  Outcome result = LoadChip(*s.state.KernelLink, *s.services.clock, port, image->longs, CommandFor(target),
-                            reset, progress);
+  Outcome result = LoadChip(*s.debugger.client.Device(), *s.services.clock, port, image->longs,
+                            CommandFor(target), reset, progress);
   if (!result && result.error().fault == LoadFault::PortLost) MarkLinkLost(s);
   return result;
 }

@@ -1,92 +1,51 @@
-// The serial link to the debug kernel: opening and closing the port, the three
-// transfer primitives, the kernel's command frames and the answered exchanges.
+// The serial link to the debug kernel as the session shows it: opening and closing
+// the port, its faults in the status bar, and the exchanges' failures in boxes.
 #include "session/link/link.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "core/commands.h"
 #include "core/number_text.h"
-#include "link/report.h"
 #include "session/session.h"
 
 namespace virk {
 
 namespace {
 
-// The longest each answer may take; an answer that is complete ends the wait sooner.
-constexpr int DumpWaitMs = 250;
-constexpr int HubWaitMs = 150;
-constexpr int InfoWaitMs = 50;
-constexpr int DumpBytes = 4 * CogLongs;
-constexpr int InfoBytes = 4;
-// A line that has brought nothing for this long after a complete answer has ended it.
-constexpr int QuietMs = 2;
-// 511 full longs and most of the last one: enough to call it a dump.
-constexpr int DumpAcceptBytes = 2044;
-
-// Blocks on the port until `answerBytes` are waiting and the line has gone quiet,
-// or `boundMs` have passed, and returns what is waiting then. Bytes that still come
-// with a complete answer are its own: like those of a full wait, they are there
-// for the next flush instead of being taken for the next answer. What is done with
-// a short answer stays the caller's.
-int AwaitAnswer(Session& s, int answerBytes, int boundMs) {
-  Clock* clock = s.services.clock;
-  if (!clock) return BytesWaiting(s);
-  const std::int64_t end = clock->NowMs() + boundMs;
-  int waiting = BytesWaiting(s);
-  while (s.state.KernelLink) {
-    const std::int64_t left = end - clock->NowMs();
-    if (left <= 0) break;
-    const std::int64_t wait = waiting < answerBytes ? left : std::min<std::int64_t>(left, QuietMs);
-    if (!WaitForLinkInput(s, static_cast<int>(wait))) break;
-    waiting = BytesWaiting(s);
-  }
-  return BytesWaiting(s);
-}
-
 void ShowError(Session& s, const std::string& text) {
   if (s.services.windows) s.services.windows->ErrorBox(text);
 }
 
+}  // namespace
+
+LinkPresenter::LinkPresenter(Session& s) : s_(s) { s_.debugger.client.SetObserver(this); }
+
+void LinkPresenter::LinkLost() { s_.ui.SetChecked(CmdComOpenClose, false); }
+
 // Field 1 tells the fault until it is mended; the texts of later commands wait.
-void SetLinkProblem(Session& s, LinkFault fault) {
-  const LinkFault before = s.state.LinkProblem;
-  s.state.LinkProblem = fault;
-  if (fault == LinkFault::Lost) {
-    s.ui.HoldStatus(StatusMessageField, ComPortLostText);
-  } else if (fault == LinkFault::NotResponding) {
-    s.ui.HoldStatus(StatusMessageField, ComPortNotRespondingText);
+void LinkPresenter::LinkFaultChanged(LinkFault before, LinkFault now) {
+  if (now == LinkFault::Lost) {
+    s_.ui.HoldStatus(StatusMessageField, ComPortLostText);
+  } else if (now == LinkFault::NotResponding) {
+    s_.ui.HoldStatus(StatusMessageField, ComPortNotRespondingText);
   } else if (before != LinkFault::None) {
-    s.ui.ReleaseStatus(StatusMessageField);
+    s_.ui.ReleaseStatus(StatusMessageField);
   }
 }
 
-// A device that has gone away takes the link with it; the user sees why.
-void DropLostLink(Session& s) {
-  if (s.state.KernelLink && s.state.KernelLink->Lost()) MarkLinkLost(s);
-}
+bool LinkOpen(const Session& s) { return s.debugger.client.Connected(); }
 
-}  // namespace
+void MarkLinkLost(Session& s) { s.debugger.client.MarkLost(); }
 
-void MarkLinkLost(Session& s) {
-  s.state.KernelLink.reset();
-  s.ui.SetChecked(CmdComOpenClose, false);
-  SetLinkProblem(s, LinkFault::Lost);
-}
-
-bool RefusedForLostLink(Session& s) {
-  if (s.state.LinkProblem != LinkFault::Lost) return false;
-  SetLinkProblem(s, LinkFault::Lost);
-  return true;
-}
+bool RefusedForLostLink(Session& s) { return s.debugger.client.RefusedForLoss(); }
 
 void OpenLink(Session& s) {
   DebugState& st = s.state;
+  KernelClient& client = s.debugger.client;
   s.ui.SetChecked(CmdComOpenClose, true);
-  if (st.KernelLink) return;
+  if (client.Connected()) return;
 
   const LinkMode mode = s.ui.Checked(CmdCdcMode) ? LinkMode::Cdc : LinkMode::Normal;
   const std::string path = PortDevicePath(st);
@@ -94,18 +53,14 @@ void OpenLink(Session& s) {
   if (s.services.serial && !path.empty()) {
     SerialOpenResult result = s.services.serial->Open(path, mode);
     if (result) {
-      st.KernelLink = std::move(*result);
-      if (st.LinkProblem == LinkFault::Lost) {
-        // What ran before the loss is not known: no report of it is awaited.
-        st.RunState = RunMode::Stopped;
-        st.StepInProgress = StepProgress::Idle;
-      }
-      SetLinkProblem(s, LinkFault::None);
+      // What ran before a loss is not known: no report of it is awaited.
+      if (client.Fault() == LinkFault::Lost) s.debugger.execution.Reset();
+      client.Attach(std::move(*result));
     } else {
       error = result.error();
     }
   }
-  if (st.KernelLink) {
+  if (client.Connected()) {
     s.ui.SetStatus(StatusMessageField, "COM port " + path + " open");
     return;
   }
@@ -123,122 +78,44 @@ void OpenLink(Session& s) {
 }
 
 void CloseLink(Session& s) {
-  if (!s.state.KernelLink) return;
-  s.state.KernelLink.reset();
-  SetLinkProblem(s, LinkFault::None);
+  if (!s.debugger.client.Connected()) return;
+  s.debugger.client.Detach();
   s.ui.SetStatus(StatusMessageField, "COM port " + PortDevicePath(s.state) + " closed");
 }
 
-int BytesWaiting(Session& s) {
-  if (!s.state.KernelLink) return 0;
-  const int count = s.state.KernelLink->BytesWaiting();
-  DropLostLink(s);
-  return s.state.KernelLink ? count : 0;
-}
-
-bool WriteBytes(Session& s, const std::uint8_t* data, std::size_t count) {
-  if (!s.state.KernelLink) return false;
-  const bool written = s.state.KernelLink->Write(data, count);
-  if (written && s.state.LinkProblem == LinkFault::NotResponding) SetLinkProblem(s, LinkFault::None);
-  if (!written && s.state.KernelLink->WriteTimedOut()) SetLinkProblem(s, LinkFault::NotResponding);
-  DropLostLink(s);
-  return written;
-}
-
-void ReadBytes(Session& s, std::uint8_t* buffer, std::size_t count) {
-  if (!s.state.KernelLink) return;
-  (void)s.state.KernelLink->Read(buffer, count);
-  DropLostLink(s);
-}
-
-void SendKernelCommand(Session& s, KernelLetter letter, std::uint32_t argument) {
-  if (!s.state.KernelLink) return;
-  const KernelCommand frame = EncodeKernelCommand(letter, argument);
-  std::copy(frame.begin(), frame.end(), s.state.IoBuffer.begin());
-  (void)WriteBytes(s, s.state.IoBuffer.data(), frame.size());
-}
-
-void SendControlByte(Session& s, ControlByte value) {
-  if (!s.state.KernelLink) return;
-  s.state.IoBuffer[0] = static_cast<std::uint8_t>(value);
-  (void)WriteBytes(s, s.state.IoBuffer.data(), 1);
-}
-
-bool WaitForLinkInput(Session& s, int ms) {
-  if (!s.state.KernelLink) return false;
-  Clock* clock = s.services.clock;
-  const std::int64_t end = clock ? clock->NowMs() + ms : 0;
-  if (s.state.KernelLink->WaitForInput(ms)) return true;
-  // A device that cannot wait returns at once: the clock waits for it.
-  if (const std::int64_t rest = clock ? end - clock->NowMs() : 0; rest > 0)
-    clock->SleepMs(static_cast<int>(rest));
+bool DumpCog(Session& s) {
+  const LinkResult<CogWords> dump = s.debugger.client.Dump();
+  if (dump) {
+    s.debugger.mirror.cogImage = *dump;
+    return true;
+  }
+  // A device that went away says so by itself: "COM port lost".
+  if (dump.error().kind == LinkErrorKind::ShortAnswer) ShowDumpFailure(s);
   return false;
 }
 
-void FlushInput(Session& s) {
-  const int waiting = BytesWaiting(s);
-  if (waiting > 0)
-    ReadBytes(s, s.state.IoBuffer.data(), static_cast<std::size_t>(std::min(waiting, IoBufferBytes)));
-}
-
-bool DumpCog(Session& s) {
-  DebugState& st = s.state;
-  if (!st.KernelLink) return false;
-  FlushInput(s);
-  SendKernelCommand(s, KernelLetter::Dump, 0);
-  const int waiting = AwaitAnswer(s, DumpBytes, DumpWaitMs);
-  if (!st.KernelLink) return false;  // the device went away: "COM port lost" says so
-  if (waiting < DumpAcceptBytes) {
-    ShowError(s, NoDumpText);
-    s.ui.SetStatus(StatusMessageField, NoResponseText);
-    return false;
-  }
-  // Bytes after the first 2048 are dropped with the read.
-  ReadBytes(s, st.IoBuffer.data(), static_cast<std::size_t>(std::min(waiting, IoBufferBytes)));
-  if (!st.KernelLink) return false;
-  for (int a = 0; a < CogLongs; ++a) {
-    st.CogImage[static_cast<std::size_t>(a)] =
-        LittleEndianLong(&st.IoBuffer[static_cast<std::size_t>(4 * a)]);
-  }
-  return true;
+void ShowDumpFailure(Session& s) {
+  ShowError(s, NoDumpText);
+  s.ui.SetStatus(StatusMessageField, NoResponseText);
 }
 
 void AskKernelInfo(Session& s) {
-  DebugState& st = s.state;
-  if (!st.KernelLink) return;
-  FlushInput(s);
-  SendKernelCommand(s, KernelLetter::Info, 0);
-  if (AwaitAnswer(s, InfoBytes, InfoWaitMs) >= InfoBytes) {
-    ReadBytes(s, st.IoBuffer.data(), InfoBytes);
-    if (st.KernelLink) {
-      s.ui.SetStatusField0("@$" + HexText(LittleEndianLong(st.IoBuffer.data())) + " in MainRAM");
-    }
-  }
-  s.listing.MarkAddressRow(st, ProgramStart, CurrentLineColour);
-  st.ProgramCounter = ProgramStart;
-}
-
-void WriteCogLong(Session& s, int address, std::uint32_t value) {
-  SendKernelCommand(s, KernelLetter::Low, value & 0xFFFFu);
-  SendKernelCommand(s, KernelLetter::High, (value >> 16) & 0xFFFFu);
-  SendKernelCommand(s, KernelLetter::Write, static_cast<std::uint32_t>(address));
+  if (!s.debugger.client.Connected()) return;
+  if (const LinkResult<std::uint32_t> address = s.debugger.client.Info(); address)
+    s.ui.SetStatusField0("@$" + HexText(*address) + " in MainRAM");
+  s.listing.MarkAddressRow(s.state, ProgramStart, CurrentLineColour);
+  s.debugger.mirror.programCounter = ProgramStart;
 }
 
 bool ReadHubBlockOnWire(Session& s, std::uint32_t address) {
-  DebugState& st = s.state;
-  if (!st.KernelLink) return false;
-  FlushInput(s);
-  SendKernelCommand(s, KernelLetter::HubBlock, address);
-  const int waiting = AwaitAnswer(s, HubBlockBytes, HubWaitMs);
-  if (!st.KernelLink) return false;
-  if (waiting < HubBlockBytes) {
-    ShowError(s, "no data " + std::to_string(waiting));
-    return false;
+  const LinkResult<HubBlockData> block = s.debugger.client.ReadHub(address);
+  if (block) {
+    s.debugger.mirror.hubBlock = *block;
+    return true;
   }
-  ReadBytes(s, st.IoBuffer.data(), HubBlockBytes);
-  if (!st.KernelLink) return false;
-  std::copy_n(st.IoBuffer.begin(), HubBlockBytes, st.HubBlock.begin());
-  return true;
+  if (block.error().kind == LinkErrorKind::ShortAnswer)
+    ShowError(s, "no data " + std::to_string(block.error().received));
+  return false;
 }
 
 void UseSimulatorPort(Session& s, const std::string& device) {
@@ -284,24 +161,5 @@ void CommandComOpenClose(Session& s) {
 }
 
 void CommandCdcMode(Session& s) { s.ui.SetChecked(CmdCdcMode, !s.ui.Checked(CmdCdcMode)); }
-
-namespace {
-
-std::uint32_t ReadLong(Session& s) {
-  std::uint8_t* bytes = s.state.IoBuffer.data();
-  bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;
-  ReadBytes(s, bytes, 4);
-  return LittleEndianLong(bytes);
-}
-
-}  // namespace
-
-Report ReadReport(Session& s) {
-  if (!s.state.KernelLink || BytesWaiting(s) <= 3) return {};
-  Report report = DecodeReport(ReadLong(s));
-  if (!s.state.KernelLink) return {};  // the device went away during the read
-  if (report.kind == ReportKind::Pin) report.ina = ReadLong(s);
-  return report;
-}
 
 }  // namespace virk

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "link/port_names.h"
-#include "link/protocol.h"
-#include "link/report.h"
 
 namespace virk {
 
@@ -20,18 +17,15 @@ inline constexpr const char* NoDumpText =
     "no data - assembly code with Debug Kernel\nloaded in Propeller chip?";
 inline constexpr const char* NoResponseText = "propeller does not respond";
 
-// Serial port use. Every sender does nothing while there is no link. When the
-// device goes away under an open link (unplugged, peer closed), the first of these
-// to notice closes the link, as MarkLinkLost does. A write the line does not take
-// within its time-out shows "COM port not responding" in status field 1 until a
-// later write is taken or the link is closed.
+// The port. Opening asks the platform's serial factory for the chosen device; an
+// "Error" box names the port when it cannot be opened. When the device goes away
+// under an open link (unplugged, peer closed), the first exchange to notice closes
+// the link, as MarkLinkLost does; the link presenter then holds "COM port lost" in
+// status field 1 until a link is open again, and a write the line does not take
+// within its time-out shows "COM port not responding" until a later write is taken.
 void OpenLink(Session& s);
 void CloseLink(Session& s);
-int BytesWaiting(Session& s);
-bool WriteBytes(Session& s, const std::uint8_t* data, std::size_t count);
-void ReadBytes(Session& s, std::uint8_t* buffer, std::size_t count);
-// Blocks until input comes on the link or ms pass; true when some came.
-bool WaitForLinkInput(Session& s, int ms);
+[[nodiscard]] bool LinkOpen(const Session& s);
 
 // The link has gone: closes it, clears the check mark of "Com &Open/Close" and
 // holds "COM port lost" in status field 1 until a link is open again; that open
@@ -42,24 +36,16 @@ void MarkLinkLost(Session& s);
 // not refused.
 [[nodiscard]] bool RefusedForLostLink(Session& s);
 
-// Kernel command protocol.
-void SendKernelCommand(Session& s, KernelLetter letter, std::uint32_t argument);
-void SendControlByte(Session& s, ControlByte value);
-void FlushInput(Session& s);
-// True when CogImage was filled from a dump.
+// The exchanges as the session shows them. A dump fills the mirror's cog image and
+// is true; a short one shows the "no data" box and "propeller does not respond".
 bool DumpCog(Session& s);
+void ShowDumpFailure(Session& s);
+// "@$ADDR in MainRAM" in field 0 when the kernel answers; the current line goes to
+// the start of the program either way.
 void AskKernelInfo(Session& s);
-void WriteCogLong(Session& s, int address, std::uint32_t value);
-// The "m" exchange: true and HubBlock filled when 512 bytes came; otherwise the
-// "no data " box and false.
+// The "m" exchange: true and the mirror's hub block filled when 512 bytes came;
+// otherwise the "no data " box and false.
 bool ReadHubBlockOnWire(Session& s, std::uint32_t address);
-
-// Reads one report from the link, as the break poll does while the cog runs: with 3
-// or fewer bytes waiting nothing is read (kind None); else 4 bytes are read through
-// IoBuffer and decoded, and for a pin report 4 more are read as INA without asking
-// whether they have come (bytes that do not come within the read's time-out count
-// as 0). Without a link: kind None.
-Report ReadReport(Session& s);
 
 // Makes device the port of this run only: state.ComPort names it, while the
 // settings file goes on saving the port that was chosen before.

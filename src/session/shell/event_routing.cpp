@@ -94,7 +94,7 @@ void OnResize(Session& s, int window) {
       if (s.shell.AboutShown)
         DrawAbout(s);
       else
-        DrawPins(s, s.state.CogImage[InaAddress]);
+        DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
       break;
     case RegisterViewer:  // its controls follow the window by themselves
       break;
@@ -116,50 +116,54 @@ void OnCloseRequest(Session& s, int window) {
 }
 
 void OnTimerTick(Session& s) {
-  const EventScope scope(s);
+  const EventScope scope(s, EventKind::Service);
   if (!scope.Entered()) return;
   if (s.services.board) {
     if (const std::optional<std::string> ending = s.services.board->TakeEnding())
       SimulatedBoardEnded(s, *ending);
   }
   PortSharingTick(s);
-  if (s.state.KernelLink) BreakPoll(s);
+  if (s.debugger.client.Connected()) BreakPoll(s);
 }
 
 int WatchedLinkDescriptor(const Session& s) {
-  if (!s.state.KernelLink || s.state.RunState == RunMode::Stopped) return -1;
-  return s.state.KernelLink->ReadyDescriptor();
+  if (!s.debugger.client.Connected() || s.debugger.execution.IsStopped()) return -1;
+  return s.debugger.client.Device()->ReadyDescriptor();
 }
 
 void OnLinkInput(Session& s) {
-  const EventScope scope(s);
+  const EventScope scope(s, EventKind::Service);
   if (!scope.Entered()) return;
   // Taking what came quiets the descriptor until more comes, even when it is less
   // than a report.
-  if (s.state.KernelLink) (void)s.state.KernelLink->WaitForInput(0);
-  if (s.state.KernelLink) BreakPoll(s);
+  if (s.debugger.client.Connected()) (void)s.debugger.client.Device()->WaitForInput(0);
+  if (s.debugger.client.Connected()) BreakPoll(s);
 }
 
 void RunUntilStopped(Session& s, int limitMs) {
   Clock& clock = *s.services.clock;
+  const Execution& execution = s.debugger.execution;
   const std::int64_t end = clock.NowMs() + limitMs;
   std::int64_t nextTick = clock.NowMs() + TimerTickMs;
-  while (s.state.RunState != RunMode::Stopped && s.state.KernelLink) {
+  while (!execution.IsStopped() && s.debugger.client.Connected()) {
     const std::int64_t now = clock.NowMs();
     if (now >= end) break;
-    if (now >= nextTick) {
+    // A watchpoint's pause ends on time, not at the next tick.
+    const std::int64_t deadline = execution.Deadline().value_or(nextTick);
+    if (now >= nextTick || now >= deadline) {
       OnTimerTick(s);
       nextTick = now + TimerTickMs;
       continue;
     }
-    if (WaitForLinkInput(s, static_cast<int>(std::min(nextTick, end) - now))) OnLinkInput(s);
+    const std::int64_t wake = std::min({nextTick, end, deadline});
+    if (s.debugger.client.WaitForInput(static_cast<int>(wake - now))) OnLinkInput(s);
   }
 }
 
 void SimulatedBoardEnded(Session& s, const std::string& ending) {
   // Its pty went with it; waiting for the next transfer to notice would leave the
   // link looking open.
-  if (s.state.KernelLink && s.state.ComPort == s.shell.SimulatorPort) MarkLinkLost(s);
+  if (s.debugger.client.Connected() && s.state.ComPort == s.shell.SimulatorPort) MarkLinkLost(s);
   if (s.services.windows) s.services.windows->ErrorBox(SimulatedBoardEndedText + ending);
 }
 

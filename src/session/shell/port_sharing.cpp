@@ -28,7 +28,7 @@ void PortSharingTick(Session& s) {
   const bool autoMode = s.ui.Checked(CmdAutoMode);
 
   if (height < MinimisedBelow && st.MinimisedMark == MinimisedState::Restored) {
-    if (autoMode && st.KernelLink) {
+    if (autoMode && s.debugger.client.Connected()) {
       s.ui.SetChecked(CmdComOpenClose, false);
       CloseLink(s);
     }

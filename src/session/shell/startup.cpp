@@ -69,7 +69,7 @@ void StartUp(Session& s) {
   st.ComNr = 6;
   st.MinimisedMark = MinimisedState::Restored;
   shell.AutoDis = 1;
-  st.RunState = RunMode::Stopped;
+  s.debugger.execution.Reset();
   st.QuitRequested = QuitRequest::None;
   st.ModifiedWarningRow = 0;
   shell.WinMode = 64;
@@ -120,7 +120,7 @@ void StartUp(Session& s) {
 }
 
 void Shutdown(Session& s) {
-  if (s.state.KernelLink) CloseLink(s);
+  if (s.debugger.client.Connected()) CloseLink(s);
 }
 
 void CommandQuit(Session& s) { s.state.QuitRequested = QuitRequest::Requested; }

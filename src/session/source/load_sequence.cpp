@@ -5,6 +5,7 @@
 
 #include "core/commands.h"
 #include "listing/parser.h"
+#include "session/exec/exec.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/ide_titles.h"
@@ -33,7 +34,9 @@ int MarkWordsNotFromSource(Session& s) {
   for (int a = ProgramStart; a < end; ++a) {
     const auto i = static_cast<std::size_t>(a);
     const int row = st.LineMap[i];
-    if (row == 0 || st.CogImage[i] == BreakInstruction || st.CogImage[i] == s.sourceWords[i]) continue;
+    if (row == 0 || s.debugger.mirror.cogImage[i] == BreakInstruction ||
+        s.debugger.mirror.cogImage[i] == s.sourceWords[i])
+      continue;
     s.listing.SetCodeWarning(row);
     ++differing;
   }
@@ -44,10 +47,10 @@ int MarkWordsNotFromSource(Session& s) {
 
 void LoadSequence(Session& s, LoadStart start) {
   DebugState& st = s.state;
-  if (start == LoadStart::OpenLinkFirst && !st.KernelLink) OpenLink(s);
-  if (st.KernelLink) SendControlByte(s, ControlByte::Attention);
+  if (start == LoadStart::OpenLinkFirst && !s.debugger.client.Connected()) OpenLink(s);
+  if (s.debugger.client.Connected()) (void)s.debugger.client.Attention();
   const bool dumped = DumpCog(s);
-  st.ShadowTable = st.CogImage;
+  s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
 
   ParseHooks hooks;
   hooks.ideSourceName = [&s]() -> std::optional<std::string> {
@@ -58,11 +61,16 @@ void LoadSequence(Session& s, LoadStart start) {
     return IdeSourceName(IdeTitleRules(s.shell.IdeTitles), title);
   };
   hooks.refreshCogViewer = [&s] { RefreshCogViewer(s); };
+  hooks.cogImage = &s.debugger.mirror.cogImage;
+  hooks.savedWords = &s.debugger.mirror.shadowTable;
+  hooks.linkOpen = s.debugger.client.Connected();
   s.sourceWords = SourceWords(st.SourcePath);
   Parse(st.SourcePath, st, s.listing, s.ui, hooks);
+  // A new listing brings its own breakpoints: its marks and the words planted in the cog.
+  TakeBreakpointsFromListing(s);
 
   // A cog whose first long is 0 holds no kernel: the code column cannot be trusted.
-  if (st.CogImage[0] == 0) s.listing.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
+  if (s.debugger.mirror.cogImage[0] == 0) s.listing.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
   if (dumped) {
     if (const int differing = MarkWordsNotFromSource(s); differing > 0)
       s.ui.SetStatus(StatusMessageField, s.ui.Status(StatusMessageField) + " - " + std::to_string(differing) +
@@ -71,7 +79,7 @@ void LoadSequence(Session& s, LoadStart start) {
   }
   AskKernelInfo(s);
   // A load is a new picture of the cog: nothing in it counts as changed.
-  st.PreviousImage = st.CogImage;
+  s.debugger.mirror.previousImage = s.debugger.mirror.cogImage;
   RefreshOpenViewers(s);
 }
 

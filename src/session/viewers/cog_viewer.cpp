@@ -16,7 +16,7 @@ std::string AddressColumnText(int address) { return HexText(static_cast<std::uin
 
 void SetEntryFromSelection(Session& s) {
   const int row = s.viewers.cog.SelectedRow();
-  if (row >= 0) s.viewers.cog.SetEntry(BinaryText(s.state.CogImage[static_cast<std::size_t>(row)]));
+  if (row >= 0) s.viewers.cog.SetEntry(BinaryText(s.debugger.mirror.cogImage[static_cast<std::size_t>(row)]));
 }
 
 // "Update": write the "=" value (without "w" when no row is selected), re-read.
@@ -25,10 +25,9 @@ void UpdateCogViewer(Session& s) {
   if (ParseCogEntry(s.viewers.cog.Entry(), value)) {
     const int row = s.viewers.cog.SelectedRow();
     if (row >= 0) {
-      WriteCogLong(s, row, value);
+      (void)s.debugger.client.WriteLong(row, value);
     } else {
-      SendKernelCommand(s, KernelLetter::Low, value & 0xFFFFu);
-      SendKernelCommand(s, KernelLetter::High, value >> 16);
+      (void)s.debugger.client.LoadLong(value);
     }
   }
   (void)DumpCog(s);
@@ -57,7 +56,7 @@ void RefreshCogViewer(Session& s) {
   if (!inPlace) rows.reserve(CogLongs);
   for (int a = 0; a < CogLongs; ++a) {
     const auto i = static_cast<std::size_t>(a);
-    const std::uint32_t value = s.state.CogImage[i];
+    const std::uint32_t value = s.debugger.mirror.cogImage[i];
     if (!inPlace) rows.emplace_back();  // the first refresh colours no value
     CogViewerModel::Row& row = rows[i];
     row.text[0] = AddressColumnText(a);
@@ -67,10 +66,10 @@ void RefreshCogViewer(Session& s) {
     row.disassembly = std::move(instruction.text);
     row.disassemblyBack = instruction.back;
     if (inPlace) {
-      row.valueBack = value != s.state.PreviousImage[i] ? ChangedColour : s.state.DefaultRowColour;
+      row.valueBack = value != s.debugger.mirror.previousImage[i] ? ChangedColour : s.state.DefaultRowColour;
       if (value == BreakInstruction) row.valueBack = WarningColour;
     }
-    s.state.PreviousImage[i] = value;
+    s.debugger.mirror.previousImage[i] = value;
   }
   if (inPlace)
     model.RowsWereChanged();

@@ -6,7 +6,7 @@
 namespace virk {
 
 DisassemblyCell CogWordDisassembly(const Session& s, int address) {
-  const std::uint32_t live = s.state.CogAt(address);
+  const std::uint32_t live = s.debugger.mirror.CogAt(address);
   DisassemblyCell cell{DisassembleText(live), DefaultColour};
   // A CALL's patched return, a planted break or code the program rewrote: the
   // cog no longer holds what the source put there.

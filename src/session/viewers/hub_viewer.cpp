@@ -16,7 +16,7 @@ namespace {
 constexpr int HubLines = HubBlockBytes / 4;
 constexpr std::int64_t PageBytes = HubBlockBytes;
 
-std::uint32_t ParRegister(const Session& s) { return s.state.CogImage[ParAddress]; }
+std::uint32_t ParRegister(const Session& s) { return s.debugger.mirror.cogImage[ParAddress]; }
 
 // The address field as an address: "par" in any case is the cog's PAR register
 // as last dumped; anything else is read as hex, skipping non-digits.
@@ -43,7 +43,7 @@ void Page(Session& s, std::int64_t delta) {
   std::int64_t base = static_cast<std::int64_t>(FieldAddress(s)) + delta;
   if (base < 0) base = 0;
   const auto address = static_cast<std::uint32_t>(base);
-  s.state.HubBaseAddress = static_cast<std::int32_t>(address);
+  s.debugger.mirror.hubBaseAddress = static_cast<std::int32_t>(address);
   s.viewers.hub.SetAddress(AddressFieldText(s, address));
   ReadHubBlock(s);
   RenderHubViewer(s);
@@ -63,12 +63,12 @@ void CommandHubViewer(Session& s) {
 
 HubRead ReadHubBlockChecked(Session& s) {
   TakeBackAddressBeforeSave(s);
-  if (!s.state.KernelLink) return HubRead::NoLink;
+  if (!s.debugger.client.Connected()) return HubRead::NoLink;
   const std::uint32_t address = FieldAddress(s);
-  s.state.HubBaseAddress = static_cast<std::int32_t>(address);
+  s.debugger.mirror.hubBaseAddress = static_cast<std::int32_t>(address);
   // A short answer leaves the old bytes, which keep the address they came from.
   if (!ReadHubBlockOnWire(s, address)) return HubRead::Short;
-  s.viewers.hubBlockAddress = s.state.HubBaseAddress;
+  s.viewers.hubBlockAddress = s.debugger.mirror.hubBaseAddress;
   return HubRead::Read;
 }
 
@@ -79,7 +79,8 @@ void RenderHubViewer(Session& s) {
   std::vector<std::string> lines;
   lines.reserve(HubLines);
   for (int k = 0; k < HubLines; ++k)
-    lines.push_back(HubLine(s.state.HubBlock.data(), s.viewers.hubBlockAddress, k, s.viewers.hub.Format()));
+    lines.push_back(
+        HubLine(s.debugger.mirror.hubBlock.data(), s.viewers.hubBlockAddress, k, s.viewers.hub.Format()));
   s.viewers.hub.SetLines(std::move(lines));
 }
 
@@ -87,7 +88,7 @@ void SaveLongData(Session& s) {
   const std::string path = s.state.SpinPath + "longdata.txt";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return;
-  const std::string text = LongDataText(s.state.HubBlock.data());
+  const std::string text = LongDataText(s.debugger.mirror.hubBlock.data());
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   // A file that did not take every byte is not "done".

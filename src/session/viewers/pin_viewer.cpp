@@ -34,14 +34,15 @@ void CommandPinViewer(Session& s) {
   detail::FollowOnTop(s, PinViewer);
   s.shell.AboutShown = false;
   s.viewers.pins.Reset();
-  DrawPins(s, s.state.CogImage[InaAddress]);
+  DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
 }
 
 void DrawPins(Session& s, std::uint32_t ina) {
   // An About screen in window 3 still gets the picture, as the pin viewer would.
   if (!detail::WindowOpen(s, PinViewer)) return;
   const WindowGeometry g = s.services.windows->Geometry(PinViewer);
-  s.viewers.pins.SetPicture(PinPictureFor(s.state.CogImage[DiraAddress], ina, g.innerWidth, g.innerHeight));
+  s.viewers.pins.SetPicture(
+      PinPictureFor(s.debugger.mirror.cogImage[DiraAddress], ina, g.innerWidth, g.innerHeight));
 }
 
 }  // namespace virk

@@ -37,12 +37,12 @@ std::optional<int> HexAddress(std::string_view text) {
 std::vector<NamedValue> RegisterValues(const Session& s) {
   const DebugState& st = s.state;
   std::vector<NamedValue> values = {
-      {"PC", static_cast<std::uint32_t>(st.ProgramCounter)},
-      {"Z", static_cast<std::uint32_t>(st.ZeroFlag)},
-      {"C", static_cast<std::uint32_t>(st.CarryFlag)},
+      {"PC", static_cast<std::uint32_t>(s.debugger.mirror.programCounter)},
+      {"Z", static_cast<std::uint32_t>(s.debugger.mirror.zeroFlag)},
+      {"C", static_cast<std::uint32_t>(s.debugger.mirror.carryFlag)},
   };
   for (std::uint32_t a = FirstSpecialRegister; a < static_cast<std::uint32_t>(CogLongs); ++a)
-    values.push_back({std::string(SpecialRegisterName(a)), st.CogImage[a]});
+    values.push_back({std::string(SpecialRegisterName(a)), s.debugger.mirror.cogImage[a]});
   return values;
 }
 
@@ -83,7 +83,7 @@ void FillRegisterViewer(Session& s, RegisterViewerModel::Highlight highlight) {
       values.emplace_back(std::nullopt);
       continue;
     }
-    const std::uint32_t value = s.state.CogImage[static_cast<std::size_t>(*address)];
+    const std::uint32_t value = s.debugger.mirror.cogImage[static_cast<std::size_t>(*address)];
     rows.push_back({watch.text, HexValueText(value), WatchValueText(value, watch.format), false});
     values.emplace_back(value);
   }

@@ -13,9 +13,9 @@ void FollowOnTop(Session& s, int window) {
 }  // namespace detail
 
 void ShowCogImage(Session& s) {
-  s.listing.RefreshCodeColumn(s.state);
+  s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
   RefreshCogViewer(s);
-  DrawPins(s, s.state.CogImage[InaAddress]);
+  DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
 }
 
 void RefreshOpenViewers(Session& s) {

@@ -1,0 +1,198 @@
+// The kernel's exchanges over the serial device: each waits for its answer as
+// long as the answer may take and no longer.
+#include "debugger/kernel_client.h"
+
+#include <algorithm>
+
+namespace virk {
+
+namespace {
+
+// The longest each answer may take; an answer that is complete ends the wait sooner.
+constexpr int DumpWaitMs = 250;
+constexpr int HubWaitMs = 150;
+constexpr int InfoWaitMs = 50;
+constexpr int DumpBytes = 4 * CogLongs;
+constexpr int InfoBytes = 4;
+// A line that has brought nothing for this long after a complete answer has ended it.
+constexpr int QuietMs = 2;
+// 511 full longs and most of the last one: enough to call it a dump.
+constexpr int DumpAcceptBytes = 2044;
+
+}  // namespace
+
+void KernelClient::SetFault(LinkFault fault) {
+  const LinkFault before = fault_;
+  fault_ = fault;
+  if (fault == LinkFault::None && before == LinkFault::None) return;
+  if (observer_) observer_->LinkFaultChanged(before, fault);
+}
+
+void KernelClient::Attach(std::unique_ptr<SerialDevice> device) {
+  device_ = std::move(device);
+  SetFault(LinkFault::None);
+}
+
+void KernelClient::Detach() {
+  device_.reset();
+  SetFault(LinkFault::None);
+}
+
+void KernelClient::MarkLost() {
+  device_.reset();
+  if (observer_) observer_->LinkLost();
+  SetFault(LinkFault::Lost);
+}
+
+bool KernelClient::RefusedForLoss() {
+  if (fault_ != LinkFault::Lost) return false;
+  SetFault(LinkFault::Lost);
+  return true;
+}
+
+void KernelClient::DropIfLost() {
+  if (device_ && device_->Lost()) MarkLost();
+}
+
+int KernelClient::BytesWaiting() {
+  if (!device_) return 0;
+  const int count = device_->BytesWaiting();
+  DropIfLost();
+  return device_ ? count : 0;
+}
+
+bool KernelClient::Write(const std::uint8_t* data, std::size_t count) {
+  if (!device_) return false;
+  const bool written = device_->Write(data, count);
+  if (written && fault_ == LinkFault::NotResponding) SetFault(LinkFault::None);
+  if (!written && device_->WriteTimedOut()) SetFault(LinkFault::NotResponding);
+  DropIfLost();
+  return written;
+}
+
+void KernelClient::Read(std::uint8_t* buffer, std::size_t count) {
+  if (!device_) return;
+  (void)device_->Read(buffer, count);
+  DropIfLost();
+}
+
+bool KernelClient::WaitForInput(int ms) {
+  if (!device_) return false;
+  Clock* clock = services_.clock;
+  const std::int64_t end = clock ? clock->NowMs() + ms : 0;
+  if (device_->WaitForInput(ms)) return true;
+  if (const std::int64_t rest = clock ? end - clock->NowMs() : 0; rest > 0)
+    clock->SleepMs(static_cast<int>(rest));
+  return false;
+}
+
+void KernelClient::Flush() {
+  const int waiting = BytesWaiting();
+  if (waiting > 0) Read(io_.data(), static_cast<std::size_t>(std::min(waiting, IoBufferBytes)));
+}
+
+// Blocks on the port until `answerBytes` are waiting and the line has gone quiet,
+// or `boundMs` have passed, and returns what is waiting then. Bytes that still come
+// with a complete answer are its own: like those of a full wait, they are there
+// for the next flush instead of being taken for the next answer.
+int KernelClient::AwaitAnswer(int answerBytes, int boundMs) {
+  Clock* clock = services_.clock;
+  if (!clock) return BytesWaiting();
+  const std::int64_t end = clock->NowMs() + boundMs;
+  int waiting = BytesWaiting();
+  while (device_) {
+    const std::int64_t left = end - clock->NowMs();
+    if (left <= 0) break;
+    const std::int64_t wait = waiting < answerBytes ? left : std::min<std::int64_t>(left, QuietMs);
+    if (!WaitForInput(static_cast<int>(wait))) break;
+    waiting = BytesWaiting();
+  }
+  return BytesWaiting();
+}
+
+LinkResult<void> KernelClient::Send(KernelLetter letter, std::uint32_t argument) {
+  if (!device_) return Failure(LinkError{});
+  const KernelCommand frame = EncodeKernelCommand(letter, argument);
+  std::copy(frame.begin(), frame.end(), io_.begin());
+  (void)Write(io_.data(), frame.size());
+  return {};
+}
+
+LinkResult<void> KernelClient::SendControl(ControlByte value) {
+  if (!device_) return Failure(LinkError{});
+  io_[0] = static_cast<std::uint8_t>(value);
+  (void)Write(io_.data(), 1);
+  return {};
+}
+
+LinkResult<void> KernelClient::LoadLong(std::uint32_t value) {
+  (void)Send(KernelLetter::Low, value & 0xFFFFu);
+  return Send(KernelLetter::High, (value >> 16) & 0xFFFFu);
+}
+
+LinkResult<void> KernelClient::StepWord(int address, std::uint32_t word) {
+  (void)LoadLong(word);
+  return Send(KernelLetter::StepWord, static_cast<std::uint32_t>(address));
+}
+
+LinkResult<void> KernelClient::WriteLong(int address, std::uint32_t value) {
+  (void)LoadLong(value);
+  return Send(KernelLetter::Write, static_cast<std::uint32_t>(address));
+}
+
+LinkResult<CogWords> KernelClient::Dump() {
+  if (!device_) return Failure(LinkError{});
+  Flush();
+  (void)Send(KernelLetter::Dump, 0);
+  const int waiting = AwaitAnswer(DumpBytes, DumpWaitMs);
+  if (!device_) return Failure(LinkError{});
+  if (waiting < DumpAcceptBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  // Bytes after the first 2048 are dropped with the read.
+  Read(io_.data(), static_cast<std::size_t>(std::min(waiting, IoBufferBytes)));
+  if (!device_) return Failure(LinkError{});
+  CogWords words{};
+  for (std::size_t a = 0; a < words.size(); ++a) words[a] = LittleEndianLong(&io_[4 * a]);
+  return words;
+}
+
+LinkResult<HubBlockData> KernelClient::ReadHub(std::uint32_t address) {
+  if (!device_) return Failure(LinkError{});
+  Flush();
+  (void)Send(KernelLetter::HubBlock, address);
+  const int waiting = AwaitAnswer(HubBlockBytes, HubWaitMs);
+  if (!device_) return Failure(LinkError{});
+  if (waiting < HubBlockBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  Read(io_.data(), HubBlockBytes);
+  if (!device_) return Failure(LinkError{});
+  HubBlockData block{};
+  std::copy_n(io_.begin(), HubBlockBytes, block.begin());
+  return block;
+}
+
+LinkResult<std::uint32_t> KernelClient::Info() {
+  if (!device_) return Failure(LinkError{});
+  Flush();
+  (void)Send(KernelLetter::Info, 0);
+  const int waiting = AwaitAnswer(InfoBytes, InfoWaitMs);
+  if (waiting < InfoBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  Read(io_.data(), InfoBytes);
+  if (!device_) return Failure(LinkError{});
+  return LittleEndianLong(io_.data());
+}
+
+std::uint32_t KernelClient::ReadLong() {
+  std::uint8_t* bytes = io_.data();
+  bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;
+  Read(bytes, 4);
+  return LittleEndianLong(bytes);
+}
+
+Report KernelClient::ReadReport() {
+  if (!device_ || BytesWaiting() <= 3) return {};
+  Report report = DecodeReport(ReadLong());
+  if (!device_) return {};  // the device went away during the read
+  if (report.kind == ReportKind::Pin) report.ina = ReadLong();
+  return report;
+}
+
+}  // namespace virk

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/result.h"
+#include "core/debug_state.h"
+#include "link/protocol.h"
+#include "link/report.h"
+#include "ports/serial_device.h"
+#include "ports/services.h"
+
+namespace virk {
+
+using HubBlockData = std::array<std::uint8_t, HubBlockBytes>;
+
+enum class LinkErrorKind {
+  NoLink,       // no port is open, or it went away during the exchange
+  ShortAnswer,  // the kernel sent fewer bytes than the answer has within its time
+};
+struct LinkError {
+  LinkErrorKind kind = LinkErrorKind::NoLink;
+  int received = 0;  // ShortAnswer: the bytes that did come
+};
+template <class T>
+using LinkResult = Result<T, LinkError>;
+
+// The debug kernel's protocol over one serial device, as typed exchanges. It owns
+// the device and notices when it goes away or stops taking bytes; it shows nothing.
+// Commands without an answer fail only for want of a link.
+class KernelClient {
+ public:
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    // The device went away and the link is closed; LinkFaultChanged follows.
+    virtual void LinkLost() {}
+    // Every fault set, Lost and NotResponding also when they were already so (a
+    // command refused for a lost link tells it again), None only after another.
+    virtual void LinkFaultChanged(LinkFault before, LinkFault now) = 0;
+  };
+
+  // The clock is taken from services at each wait: front ends hand it in late.
+  explicit KernelClient(const Services& services) : services_(services) {}
+
+  void SetObserver(Observer* observer) { observer_ = observer; }
+
+  // A device that was just opened becomes the link; the fault it had is mended.
+  void Attach(std::unique_ptr<SerialDevice> device);
+  // Closes the link the user's way: no fault remains.
+  void Detach();
+  // The device has gone: the link closes and the fault is Lost until the next Attach.
+  void MarkLost();
+  [[nodiscard]] bool Connected() const { return device_ != nullptr; }
+  [[nodiscard]] SerialDevice* Device() const { return device_.get(); }
+  [[nodiscard]] LinkFault Fault() const { return fault_; }
+  // After a loss, tells the fault again (the observer shows it) and returns true.
+  [[nodiscard]] bool RefusedForLoss();
+
+  // Transfers. Each one that finds the device gone closes the link (MarkLost).
+  int BytesWaiting();
+  bool Write(const std::uint8_t* data, std::size_t count);
+  void Read(std::uint8_t* buffer, std::size_t count);
+  // Blocks until input comes or ms pass; true when some came. A device that cannot
+  // wait has the clock wait for it.
+  bool WaitForInput(int ms);
+  // Drops what is waiting (up to the io buffer's size).
+  void Flush();
+
+  // The exchanges that have an answer.
+  [[nodiscard]] LinkResult<CogWords> Dump();
+  [[nodiscard]] LinkResult<HubBlockData> ReadHub(std::uint32_t address);
+  // The hub address of the code, when the kernel answers.
+  [[nodiscard]] LinkResult<std::uint32_t> Info();
+
+  // The commands the kernel answers later, with a break report, or never.
+  LinkResult<void> Send(KernelLetter letter, std::uint32_t argument);
+  LinkResult<void> Plant(int address) {
+    return Send(KernelLetter::Break, static_cast<std::uint32_t>(address));
+  }
+  LinkResult<void> Run(int address) { return Send(KernelLetter::Run, static_cast<std::uint32_t>(address)); }
+  LinkResult<void> Step(int address) { return Send(KernelLetter::Step, static_cast<std::uint32_t>(address)); }
+  // The kernel carries out `word` in place of the long at address.
+  LinkResult<void> StepWord(int address, std::uint32_t word);
+  LinkResult<void> WriteLong(int address, std::uint32_t value);
+  // Sets the long that "w" and "e" use, low half then high half.
+  LinkResult<void> LoadLong(std::uint32_t value);
+  // The bare stop byte, which breaks into a running cog.
+  LinkResult<void> Stop() { return SendControl(ControlByte::Stop); }
+  // "p": the kernel resets the cog to the program as loaded and holds it.
+  LinkResult<void> Restart() { return Send(KernelLetter::Stop, 0); }
+  // The byte that starts every load.
+  LinkResult<void> Attention() { return SendControl(ControlByte::Attention); }
+
+  // One report of those the kernel sends while the cog runs: with 3 or fewer bytes
+  // waiting nothing is read (kind None); a pin report's INA is read without asking
+  // whether it has come (bytes that do not come count as 0).
+  Report ReadReport();
+
+ private:
+  LinkResult<void> SendControl(ControlByte value);
+  void SetFault(LinkFault fault);
+  void DropIfLost();
+  int AwaitAnswer(int answerBytes, int boundMs);
+  std::uint32_t ReadLong();
+
+  const Services& services_;
+  Observer* observer_ = nullptr;
+  std::unique_ptr<SerialDevice> device_;
+  LinkFault fault_ = LinkFault::None;
+  std::array<std::uint8_t, IoBufferBytes> io_{};
+};
+
+}  // namespace virk
