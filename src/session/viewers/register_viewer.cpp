@@ -35,7 +35,6 @@ std::optional<int> HexAddress(std::string_view text) {
 }  // namespace
 
 std::vector<NamedValue> RegisterValues(const Session& s) {
-  const DebugState& st = s.state;
   std::vector<NamedValue> values = {
       {"PC", static_cast<std::uint32_t>(s.debugger.mirror.programCounter)},
       {"Z", static_cast<std::uint32_t>(s.debugger.mirror.zeroFlag)},
