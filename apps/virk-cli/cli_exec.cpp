@@ -8,6 +8,7 @@
 #include "cli_link.h"
 #include "core/commands.h"
 #include "core/number_text.h"
+#include "session/exec/exec.h"
 #include "session/shell/shell.h"
 
 namespace virk::cli {
@@ -62,11 +63,40 @@ VIRK_NAMED_COMMAND(Stop, CmdStop)
 VIRK_NAMED_COMMAND(Step, CmdStep)
 VIRK_NAMED_COMMAND(StepOver, CmdStepOver)
 VIRK_NAMED_COMMAND(SetAddress, CmdSetAddress)
-VIRK_NAMED_COMMAND(ToggleBreakpoint, CmdToggleBreakpoint)
-VIRK_NAMED_COMMAND(ToggleWatchpoint, CmdToggleWatchpoint)
 VIRK_NAMED_COMMAND(ClearBreakpoints, CmdClearBreakpoints)
 VIRK_NAMED_COMMAND(StepOut, CmdStepOut)
 #undef VIRK_NAMED_COMMAND
+
+// toggle-bp [$ADDR], toggle-wp [$ADDR]: at the cog address when one is given, else
+// on the selected row as the menu command does.
+int ToggleAt(Context& ctx, Words& words, BreakKind kind, int command, const char* name) {
+  if (words.Done() || !words.Peek().starts_with("$")) {
+    RunCommand(ctx.session, command);
+    return ExitOk;
+  }
+  const std::string word = words.Next();
+  const std::string digits = word.substr(1);
+  int address = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [ptr, ec] = std::from_chars(digits.data(), end, address, 16);
+  if (digits.empty() || ec != std::errc() || ptr != end || address < 0 || address >= CogLongs) {
+    ctx.err << "usage: virk-cli " << name << " [$ADDR] (a cog address, $000 to $1FF)\n";
+    return ExitNoLink;
+  }
+  if (!ToggleBreakpointAt(ctx.session, address, kind)) {
+    ctx.err << "Error: no row of the listing holds " << word << '\n';
+    return ExitFailed;
+  }
+  return ExitOk;
+}
+
+int ToggleBreakpoint(Context& ctx, Words& words) {
+  return ToggleAt(ctx, words, BreakKind::Break, CmdToggleBreakpoint, "toggle-bp");
+}
+
+int ToggleWatchpoint(Context& ctx, Words& words) {
+  return ToggleAt(ctx, words, BreakKind::Watch, CmdToggleWatchpoint, "toggle-wp");
+}
 
 // run-to ROW: the row becomes the cursor, as after select ROW, and the cog runs
 // to its address.

@@ -179,6 +179,36 @@ TEST_P(ExecSession, WatchpointRunsOnTenTimesBeforeTheBreakpoint) {
   EXPECT_TRUE(watch->checked);
 }
 
+TEST_P(ExecSession, BreakpointsByCogAddress) {
+  using namespace loop;
+  Start(LoopProgram);
+  const Output out = Session("toggle-wp $" + Pc(Loop) + "\ntoggle-bp $" + Pc(Done) +
+                             "\nlisting\n"
+                             // the watchpoint goes again: the run stops only at the breakpoint
+                             "toggle-wp $" +
+                             Pc(Loop) + "\nrun\nwait\nstate\ncog\nlisting\n");
+  ASSERT_EQ(out.listings.size(), 3u) << last.out << last.err;
+  EXPECT_TRUE(out.listings[1].RowAt(Loop)->checked);
+  EXPECT_EQ(out.listings[1].RowAt(Loop)->front0, "00C300");
+  EXPECT_TRUE(out.listings[1].RowAt(Done)->checked);
+  EXPECT_NE(out.listings[1].RowAt(Done)->front0, "00C300");
+  ASSERT_EQ(out.states.size(), 1u);
+  EXPECT_EQ(out.states[0].pc, Pc(Done));
+  EXPECT_EQ(out.states[0].field1, "Break");
+  EXPECT_EQ(out.cogs[0].words[Count], 10u);
+  EXPECT_FALSE(out.listings[2].RowAt(Loop)->checked);
+
+  // An address no row holds, and one that is no cog address.
+  const CliResult none =
+      RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\ntoggle-bp $1FF\n");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("Error: no row of the listing holds $1FF"), std::string::npos) << none.err;
+  const CliResult bad =
+      RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\ntoggle-wp $200\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("usage: virk-cli toggle-wp [$ADDR]"), std::string::npos) << bad.err;
+}
+
 TEST_P(ExecSession, SetAddressThenStepFromThere) {
   using namespace loop;
   Start(LoopProgram);
