@@ -28,7 +28,7 @@ void OnListingClick(Session& s, int row, ListingHit hit) {
   const int state = listing.RowState(row);
   switch (hit) {
     case ListingHit::CheckBox:
-      listing.SetRowState(row, state ^ RowChecked);
+      ToggleRowCheck(s, row);
       break;
     case ListingHit::AddressText:
     case ListingHit::OtherCell:  // any cell of a row selects it, not only its address
