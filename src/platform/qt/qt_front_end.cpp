@@ -1,5 +1,9 @@
 #include "platform/qt/qt_front_end.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 #include <QApplication>
 
 #include "session/session.h"
@@ -13,11 +17,17 @@ QtFrontEnd::QtFrontEnd(Session& s) : s_(s), windows_(s) {
   QApplication::setQuitOnLastWindowClosed(false);  // only window 0's close request ends VIRK
   timer_.setInterval(TimerTickMs);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-  windows_.eventHandled = [this] { FollowLink(); };
+  windows_.eventHandled = [this] {
+    FollowLink();
+    FollowDeadline();
+  };
+  deadline_.setSingleShot(true);
+  QObject::connect(&deadline_, &QTimer::timeout, [this] { Tick(); });
 }
 
 QtFrontEnd::~QtFrontEnd() {
   timer_.stop();
+  deadline_.stop();
   linkNotifier_.reset();
   windows_.eventHandled = nullptr;
   if (s_.services.windows == &windows_) s_.services.windows = nullptr;
@@ -66,6 +76,17 @@ void QtFrontEnd::FollowLink() {
     QObject::connect(linkNotifier_.get(), &QSocketNotifier::activated, [this] { LinkReadable(); });
   }
   linkNotifier_->setEnabled(true);
+}
+
+// A timed state of the run (a watchpoint's pause) ends on time, not at the next tick.
+void QtFrontEnd::FollowDeadline() {
+  const std::optional<std::int64_t> deadline = s_.debugger.execution.Deadline();
+  if (!deadline || !s_.services.clock) {
+    deadline_.stop();
+    return;
+  }
+  const std::int64_t left = *deadline - s_.services.clock->NowMs();
+  deadline_.start(static_cast<int>(std::clamp<std::int64_t>(left, 0, TimerTickMs)));
 }
 
 void QtFrontEnd::LinkReadable() {

@@ -13,8 +13,9 @@ struct Session;
 
 namespace virk::qt {
 
-// The Qt front end of one session: its windows, the launcher, the 40 ms timer and,
-// while the cog runs, a notifier on the link. Qt's event loop is VIRK's event loop.
+// The Qt front end of one session: its windows, the launcher, the 40 ms timer, a
+// timer for the end of a timed state of the run and, while the cog runs, a notifier
+// on the link. Qt's event loop is VIRK's event loop.
 class QtFrontEnd {
  public:
   // Puts its window system and launcher into the session's services.
@@ -34,12 +35,14 @@ class QtFrontEnd {
   void Tick();
   // Watches the link's descriptor while the session wants it watched.
   void FollowLink();
+  void FollowDeadline();
   void LinkReadable();
 
   Session& s_;
   QtWindowSystem windows_;
   QtLauncher launcher_;
   QTimer timer_;
+  QTimer deadline_;
   std::unique_ptr<QSocketNotifier> linkNotifier_;
 };
 
