@@ -1,10 +1,9 @@
 #include "platform/qt/qt_front_end.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-
-#include <QApplication>
 
 #include "session/session.h"
 #include "session/shell/shell.h"
