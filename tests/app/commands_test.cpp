@@ -1,6 +1,8 @@
 #include <fstream>
+#include <iterator>
 
 #include "app_fixture.h"
+#include "ports/keys.h"
 
 namespace virk::test {
 namespace {
@@ -39,13 +41,28 @@ TEST_F(CommandTest, MenuTreeInOrder) {
 }
 
 TEST_F(CommandTest, ShortcutsInBindingOrder) {
-  std::string keys;
-  for (const Shortcut& k : Shortcuts())
-    keys += std::string(k.modifier == KeyModifier::Shift     ? "S"
-                        : k.modifier == KeyModifier::Control ? "C"
-                                                             : "") +
-            std::to_string(k.virtualKey) + ">" + std::to_string(k.command) + " ";
-  EXPECT_EQ(keys, "112>24 116>8 117>9 119>10 118>11 120>13 S120>14 19>9 113>0 122>1 C121>27 S119>28 ");
+  using enum KeyModifier;
+  const Shortcut expected[] = {
+      {KeyF1, None, CmdIndex},
+      {KeyF5, None, CmdRun},
+      {KeyF6, None, CmdStop},
+      {KeyF8, None, CmdStep},
+      {KeyF7, None, CmdStepOver},
+      {KeyF9, None, CmdToggleBreakpoint},
+      {KeyF9, Shift, CmdToggleWatchpoint},
+      {KeyPause, None, CmdStop},
+      {KeyF2, None, CmdGetAsmCode},
+      {KeyF11, None, CmdUploadCode},
+      {KeyF10, Control, CmdRunToCursor},
+      {KeyF8, Shift, CmdStepOut},
+  };
+  ASSERT_EQ(Shortcuts().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Shortcut& k = Shortcuts()[i];
+    EXPECT_EQ(k.virtualKey, expected[i].virtualKey) << i;
+    EXPECT_EQ(k.modifier, expected[i].modifier) << i;
+    EXPECT_EQ(k.command, expected[i].command) << i;
+  }
 }
 
 TEST_F(CommandTest, FontSizesCheckExactlyOne) {

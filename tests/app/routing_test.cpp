@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "ports/keys.h"
 #include "viewers/viewers.h"
 
 namespace virk::test {
@@ -15,12 +16,12 @@ TEST_F(RoutingTest, ShortcutKeysInAViewerBringWindowZeroForwardAndAct) {
     RunMode runAfter;
   };
   const Case cases[] = {
-      {CogViewer, 116, MainWindow, RunMode::Running},   // F5 runs
-      {HubViewer, 117, MainWindow, RunMode::Stopped},   // F6 stops
-      {PinViewer, 123, MainWindow, RunMode::Stopped},   // F12 has no command
-      {CogViewer, 124, CogViewer, RunMode::Stopped},    // F13 is no key of VIRK's
-      {CogViewer, 19, MainWindow, RunMode::Stopped},    // Pause stops
-      {MainWindow, 116, MainWindow, RunMode::Stopped},  // window 0's own shortcut takes it
+      {CogViewer, KeyF5, MainWindow, RunMode::Running},
+      {HubViewer, KeyF6, MainWindow, RunMode::Stopped},
+      {PinViewer, KeyF12, MainWindow, RunMode::Stopped},     // F12 has no command
+      {CogViewer, KeyF12 + 1, CogViewer, RunMode::Stopped},  // F13 is no key of VIRK's
+      {CogViewer, KeyPause, MainWindow, RunMode::Stopped},
+      {MainWindow, KeyF5, MainWindow, RunMode::Stopped},  // window 0's own shortcut takes it
   };
   for (const Case& c : cases) {
     windows.active = c.active;
@@ -115,7 +116,7 @@ TEST_F(RoutingTest, EventsDuringAHandlerAreDropped) {
   s.shell.HandlingEvent = true;  // as inside a dialog or the watchpoint pause
   RunCommand(s, CmdQuit);
   windows.active = CogViewer;
-  OnKeyDown(s, 116);
+  OnKeyDown(s, KeyF5);
   OnListingClick(s, -1, ListingHit::Nowhere);
   EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
   EXPECT_EQ(windows.active, CogViewer);

@@ -13,7 +13,7 @@
 #include "platform/qt/listing_view.h"
 #include "platform/qt/status_fields.h"
 #include "platform/qt/viewer_contents.h"
-#include "ports/desktop.h"
+#include "ports/keys.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
 

@@ -15,7 +15,7 @@
 #include "platform/qt/listing_font.h"
 #include "platform/qt/main_frame.h"
 #include "platform/qt/viewer_contents.h"
-#include "ports/desktop.h"
+#include "ports/keys.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/commands.h"
-#include "ports/desktop.h"
+#include "ports/keys.h"
 #include "session/event_scope.h"
 #include "session/exec/exec.h"
 #include "session/link/link.h"
@@ -140,21 +140,20 @@ const std::string& BuiltCaption(int command) {
 }
 
 const std::vector<Shortcut>& Shortcuts() {
-  // F1, F5, F6, F8, F7, F9, Shift+F9, Pause, F2, F11, then Ctrl+F10 and Shift+F8.
   using enum KeyModifier;
   static const std::vector<Shortcut> shortcuts = {
-      {112, None, CmdIndex},
-      {116, None, CmdRun},
-      {117, None, CmdStop},
-      {119, None, CmdStep},
-      {118, None, CmdStepOver},
-      {120, None, CmdToggleBreakpoint},
-      {120, Shift, CmdToggleWatchpoint},
-      {19, None, CmdStop},
-      {113, None, CmdGetAsmCode},
-      {122, None, CmdUploadCode},
-      {121, Control, CmdRunToCursor},
-      {119, Shift, CmdStepOut},
+      {KeyF1, None, CmdIndex},
+      {KeyF5, None, CmdRun},
+      {KeyF6, None, CmdStop},
+      {KeyF8, None, CmdStep},
+      {KeyF7, None, CmdStepOver},
+      {KeyF9, None, CmdToggleBreakpoint},
+      {KeyF9, Shift, CmdToggleWatchpoint},
+      {KeyPause, None, CmdStop},
+      {KeyF2, None, CmdGetAsmCode},
+      {KeyF11, None, CmdUploadCode},
+      {KeyF10, Control, CmdRunToCursor},
+      {KeyF8, Shift, CmdStepOut},
   };
   return shortcuts;
 }

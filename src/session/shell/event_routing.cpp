@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ports/desktop.h"
+#include "ports/keys.h"
 #include "session/event_scope.h"
 #include "session/exec/exec.h"
 #include "session/link/link.h"

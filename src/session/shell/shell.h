@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ports/keys.h"
 #include "ports/window_system.h"
 #include "viewers/viewers.h"
 
