@@ -4,6 +4,9 @@
 set(VIRK_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set(VIRK_WARNINGS -Wall -Wextra -Wpedantic)
+if(VIRK_WERROR)
+  list(APPEND VIRK_WARNINGS -Werror)
+endif()
 
 # The hardening Debian builds its own packages with, for every build the
 # sanitizers leave alone (fortification needs an optimised build).
@@ -150,6 +153,7 @@ function(virk_add_fuzzer name)
   cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
   if(VIRK_FUZZ)
     add_executable(${name} ${ARG_SOURCE})
+    target_compile_options(${name} PRIVATE ${VIRK_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for $1 seconds (default 60).
+# Builds the libFuzzer targets with clang and runs each for $1 seconds (default 60);
+# further arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
 bash scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVIRK_FUZZ=ON \
-  -DVIRK_GUI=OFF -DVIRK_X11=OFF -DVIRK_TESTS=OFF -DVIRK_BENCHMARKS=OFF
+  -DVIRK_GUI=OFF -DVIRK_X11=OFF -DVIRK_TESTS=OFF -DVIRK_BENCHMARKS=OFF "$@"
 shopt -s nullglob
 found=0
 for fuzzer in build-fuzz/fuzz/fuzz_*; do

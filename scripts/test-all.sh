@@ -30,12 +30,13 @@ run_suite() {
   passed=$((passed + total))
 }
 
+# Every build here fails on a compiler warning; a user's own build only warns.
 echo "== build and test"
-bash scripts/build.sh build
+bash scripts/build.sh build -DVIRK_WERROR=ON
 run_suite build
 
 echo "== build and test with sanitizers"
-bash scripts/build.sh build-san -DVIRK_SANITIZE=ON -DVIRK_BENCHMARKS=OFF
+bash scripts/build.sh build-san -DVIRK_SANITIZE=ON -DVIRK_BENCHMARKS=OFF -DVIRK_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   run_suite build-san
 
@@ -43,7 +44,7 @@ echo "== lint"
 bash scripts/lint.sh
 
 echo "== fuzz (short)"
-bash scripts/fuzz.sh 20
+bash scripts/fuzz.sh 20 -DVIRK_WERROR=ON
 
 echo "== the Debian package"
 bash scripts/package-test.sh build | tee "$logs/package.log"

@@ -18,9 +18,9 @@ TEST(Latin1, Utf8BecomesLatin1ByCodePoint) {
        "5",
        "?5"},
       {"\xF0\x9F\x98\x80x", "?x"},
-      {"a\xE9z", "a?z"},     // a Latin-1 byte that is not UTF-8
-      {"\xC3", "?"},         // cut short
-      {"\xC0\x81!", "??!"},  // a longer form than the code point needs
+      {"a\xE9z", "a?z"},      // a Latin-1 byte that is not UTF-8
+      {"\xC3", "?"},          // cut short
+      {"\xC0\x81!", "?\?!"},  // a longer form than the code point needs
       {"", ""},
   };
   for (const auto& [utf8, latin1] : cases) EXPECT_EQ(Utf8ToLatin1(utf8), latin1) << utf8;
