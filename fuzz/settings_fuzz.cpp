@@ -16,8 +16,8 @@ std::string SaveAfterReading(std::string_view bytes, virk::HeadlessWindows& wind
   virk::Session s;
   s.services.windows = &windows;
   virk::ReadSettings(bytes, s.state, s.shell);
-  s.ui.SetChecked(virk::CmdAutoMode, s.shell.AutoDis != 0);
-  s.ui.SetChecked(virk::CmdViewersOnTop, (s.shell.WinMode >> 6) != 0);
+  s.ui.SetChecked(virk::CmdAutoMode, s.shell.autoDis != 0);
+  s.ui.SetChecked(virk::CmdViewersOnTop, (s.shell.winMode >> 6) != 0);
   return virk::SettingsText(s);
 }
 

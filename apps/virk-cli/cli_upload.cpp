@@ -75,7 +75,7 @@ int Upload(Context& ctx, Words& words) {
     if (word == "--eeprom") {
       target = LoadTarget::EepromRun;
     } else if (word == "--rts") {
-      s.shell.ChipReset = ResetLines::DtrAndRts;
+      s.shell.chipReset = ResetLines::DtrAndRts;
     } else if (file.empty() && !word.starts_with("--")) {
       file = word;
     } else {

@@ -75,7 +75,7 @@ int HubViewerCommand(Context& ctx, Words& words) {
 int PinsCommand(Context& ctx, Words&) {
   Session& s = ctx.session;
   if (!DumpedOrUnlinked(s)) return ExitFailed;  // as after a break
-  if (!Open(s, PinViewer) || s.shell.AboutShown)
+  if (!Open(s, PinViewer) || s.shell.aboutShown)
     CommandPinViewer(s);
   else
     DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);

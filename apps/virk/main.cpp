@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   });
 
   virk::Session session;
-  session.shell.InstalledManual = VIRK_INSTALLED_MANUAL;
-  session.shell.Website = VIRK_WEBSITE;
+  session.shell.installedManual = VIRK_INSTALLED_MANUAL;
+  session.shell.website = VIRK_WEBSITE;
   session.services.clock = &clock;
   session.services.serial = &serial;
   session.services.desktop = desktop.get();

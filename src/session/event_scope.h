@@ -16,12 +16,12 @@ class EventScope {
  public:
   explicit EventScope(Session& s, EventKind kind = EventKind::User)
       : shell_(s.shell),
-        entered_(!s.shell.HandlingEvent &&
+        entered_(!s.shell.handlingEvent &&
                  (kind == EventKind::Service || s.debugger.execution.State() != ExecState::WatchPause)) {
-    if (entered_) shell_.HandlingEvent = true;
+    if (entered_) shell_.handlingEvent = true;
   }
   ~EventScope() {
-    if (entered_) shell_.HandlingEvent = false;
+    if (entered_) shell_.handlingEvent = false;
   }
   EventScope(const EventScope&) = delete;
   EventScope& operator=(const EventScope&) = delete;

@@ -45,37 +45,37 @@ struct ShellState {
     virtual void AboutChanged() {}
   };
 
-  std::string BaseDirectory;  // always empty: files live in the working directory
+  std::string baseDirectory;  // always empty: files live in the working directory
   // Where the front end was built to find the installed manual, and the project's
   // web page; "" for none. F1 and "&Website" fall back on the installed manual.
-  std::string InstalledManual;
-  std::string Website;
-  std::string BinPath;
+  std::string installedManual;
+  std::string website;
+  std::string binPath;
   // Window title patterns of further IDEs, "pattern|pattern..." as the settings give it.
-  std::string IdeTitles;
+  std::string ideTitles;
   // --simulate: the simulator's pty is ComPort for this run only; the settings
   // file keeps the port before it while ComPort still names the pty.
-  std::string SimulatorPort;
-  std::string PortBeforeSimulator;
+  std::string simulatorPort;
+  std::string portBeforeSimulator;
   // "Load into &Chip...": the image loaded last, offered again; the reset's lines.
-  std::string LastChipImage;
-  ResetLines ChipReset = ResetLines::Dtr;
-  int AutoDis = 1;
-  int WinLeft = 0, WinTop = 0, WinWidth = 0, WinHeight = 0;
-  int HubLeft = 0, HubTop = 0, HubWidth = 0, HubHeight = 0;
-  int CogLeft = 0, CogTop = 0, CogWidth = 0, CogHeight = 0;
-  int PinLeft = 0, PinTop = 0;
-  int RegLeft = 0, RegTop = 0, RegWidth = 0, RegHeight = 0;
-  int WinMode = 64;
-  bool AboutShown = false;
+  std::string lastChipImage;
+  ResetLines chipReset = ResetLines::Dtr;
+  int autoDis = 1;
+  int winLeft = 0, winTop = 0, winWidth = 0, winHeight = 0;
+  int hubLeft = 0, hubTop = 0, hubWidth = 0, hubHeight = 0;
+  int cogLeft = 0, cogTop = 0, cogWidth = 0, cogHeight = 0;
+  int pinLeft = 0, pinTop = 0;
+  int regLeft = 0, regTop = 0, regWidth = 0, regHeight = 0;
+  int winMode = 64;
+  bool aboutShown = false;
   // True while an event's handler runs: events that arrive meanwhile (in a dialog's
   // loop, or the pending-event pump of a wait) are taken but not carried out.
-  bool HandlingEvent = false;
+  bool handlingEvent = false;
 
-  int ListingFontPoints = 10;
-  int ListingWidth = 650;
-  int ListingHeight = 470;
-  AboutScreen About;
+  int listingFontPoints = 10;
+  int listingWidth = 650;
+  int listingHeight = 470;
+  AboutScreen about;
 
   Launcher* launcher = nullptr;
   Observer* observer = nullptr;

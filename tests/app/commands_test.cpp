@@ -67,10 +67,10 @@ TEST_F(CommandTest, ShortcutsInBindingOrder) {
 
 TEST_F(CommandTest, FontSizesCheckExactlyOne) {
   RunCommand(s, CmdFontSize14);
-  EXPECT_EQ(s.shell.ListingFontPoints, 14);
+  EXPECT_EQ(s.shell.listingFontPoints, 14);
   RunCommand(s, CmdFontSize12);
   RunCommand(s, CmdFontSize10);
-  EXPECT_EQ(s.shell.ListingFontPoints, 10);
+  EXPECT_EQ(s.shell.listingFontPoints, 10);
   EXPECT_TRUE(s.ui.Checked(CmdFontSize10));
   EXPECT_FALSE(s.ui.Checked(CmdFontSize12));
   EXPECT_FALSE(s.ui.Checked(CmdFontSize14));
@@ -111,7 +111,7 @@ TEST_F(CommandTest, UserManualOpensOnlyAFileWithContent) {
 TEST_F(CommandTest, WithoutAManualHereTheInstalledOneOpens) {
   const std::filesystem::path installed = dir.Path() / "share" / "manual.pdf";
   std::filesystem::create_directories(installed.parent_path());
-  s.shell.InstalledManual = installed.string();
+  s.shell.installedManual = installed.string();
   RunCommand(s, CmdIndex);  // not installed either
   EXPECT_EQ(errors, std::vector<std::string>{"VIRK User's Manual.pdf - not found!"});
 
@@ -128,13 +128,13 @@ TEST_F(CommandTest, WithoutAManualHereTheInstalledOneOpens) {
 TEST_F(CommandTest, WebsiteOpensThePageOrWithoutOneTheManual) {
   std::filesystem::create_directory(dir.Path() / "share");
   dir.Write("share/manual.pdf", "%PDF-1.4");
-  s.shell.InstalledManual = (dir.Path() / "share/manual.pdf").string();
+  s.shell.installedManual = (dir.Path() / "share/manual.pdf").string();
   RunCommand(s, CmdWebsite);
   EXPECT_TRUE(launcher.addresses.empty());
   ASSERT_EQ(launcher.files.size(), 1u);
   EXPECT_EQ(std::filesystem::path(launcher.files[0]).filename(), "manual.pdf");
 
-  s.shell.Website = "https://virk.test/home";
+  s.shell.website = "https://virk.test/home";
   RunCommand(s, CmdWebsite);
   EXPECT_EQ(launcher.addresses, std::vector<std::string>{"https://virk.test/home"});
   EXPECT_TRUE(errors.empty());
@@ -144,16 +144,16 @@ TEST_F(CommandTest, AboutReplacesThePinViewerAndTheViewerComesBack) {
   RunCommand(s, CmdPinViewer);
   windows.Move(PinViewer, 700, 300);
   RunCommand(s, CmdAbout);
-  EXPECT_TRUE(s.shell.AboutShown);
+  EXPECT_TRUE(s.shell.aboutShown);
   EXPECT_EQ(Window(PinViewer).title, "About VIRK...");
   EXPECT_EQ(windows.Geometry(PinViewer).left, 635);
   EXPECT_EQ(windows.Geometry(PinViewer).top, 270);
   // It joins the viewers kept on top, or it would open hidden under them.
   EXPECT_EQ(Window(PinViewer).topmost, s.ui.Checked(CmdViewersOnTop));
-  EXPECT_EQ(s.shell.About.width, 282);
-  EXPECT_EQ(s.shell.About.height, 226);
+  EXPECT_EQ(s.shell.about.width, 282);
+  EXPECT_EQ(s.shell.about.height, 226);
   RunCommand(s, CmdPinViewer);
-  EXPECT_FALSE(s.shell.AboutShown);
+  EXPECT_FALSE(s.shell.aboutShown);
   EXPECT_EQ(Window(PinViewer).title, "Pin Viewer");
   RunCommand(s, CmdViewersOnTop);
   RunCommand(s, CmdAbout);

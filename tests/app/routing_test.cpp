@@ -59,25 +59,25 @@ TEST_F(RoutingTest, ResizeIsRoutedByTheResizedWindowWhicheverIsActive) {
   windows.Resize(HubViewer, 300, 400);
   OnResize(s, HubViewer);
   EXPECT_EQ(s.viewers.hub.Controls()[3].height, 365);
-  EXPECT_EQ(s.shell.ListingWidth, 650);  // window 0 was not resized
+  EXPECT_EQ(s.shell.listingWidth, 650);  // window 0 was not resized
 
   windows.active = CogViewer;
   windows.Resize(MainWindow, 600, 500);
   OnResize(s, MainWindow);
-  EXPECT_EQ(s.shell.ListingWidth, 589);
-  EXPECT_EQ(s.shell.ListingHeight, 448);
+  EXPECT_EQ(s.shell.listingWidth, 589);
+  EXPECT_EQ(s.shell.listingHeight, 448);
 
   RunCommand(s, CmdAbout);
   windows.Resize(PinViewer, 282, 100);
   OnResize(s, PinViewer);
-  EXPECT_EQ(s.shell.About.height, 100);
-  EXPECT_EQ(s.shell.About.strokes.back().y, 99);
+  EXPECT_EQ(s.shell.about.height, 100);
+  EXPECT_EQ(s.shell.about.strokes.back().y, 99);
 
   RunCommand(s, CmdPinViewer);
   windows.Resize(PinViewer, 300, 200);
   s.viewers.pins.Reset();
   OnResize(s, PinViewer);
-  EXPECT_EQ(s.shell.About.height, 100);  // the pin picture is drawn instead
+  EXPECT_EQ(s.shell.about.height, 100);  // the pin picture is drawn instead
   EXPECT_NE(s.viewers.pins.Picture().width, 0);
 }
 
@@ -113,14 +113,14 @@ TEST_F(RoutingTest, ViewerControlsReachTheViewersAndTheIgnoredOnesDoNot) {
 }
 
 TEST_F(RoutingTest, EventsDuringAHandlerAreDropped) {
-  s.shell.HandlingEvent = true;  // as inside a dialog or the watchpoint pause
+  s.shell.handlingEvent = true;  // as inside a dialog or the watchpoint pause
   RunCommand(s, CmdQuit);
   windows.active = CogViewer;
   OnKeyDown(s, KeyF5);
   OnListingClick(s, -1, ListingHit::Nowhere);
   EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
   EXPECT_EQ(windows.active, CogViewer);
-  s.shell.HandlingEvent = false;
+  s.shell.handlingEvent = false;
   RunCommand(s, CmdQuit);
   EXPECT_EQ(s.state.QuitRequested, QuitRequest::Requested);
 }
@@ -129,7 +129,7 @@ TEST_F(RoutingTest, UnknownCommandsDoNothing) {
   RunCommand(s, -1);
   RunCommand(s, CommandCount);
   EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
-  EXPECT_FALSE(s.shell.HandlingEvent);
+  EXPECT_FALSE(s.shell.handlingEvent);
 }
 
 }  // namespace

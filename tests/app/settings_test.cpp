@@ -51,14 +51,14 @@ TEST_F(SettingsTest, ReadingRules) {
     ReadSettings(c.file, state, shell);
     EXPECT_EQ(state.ComNr, c.comNr);
     EXPECT_EQ(state.SpinPath, c.spinPath);
-    EXPECT_EQ(shell.WinLeft, c.winLeft);
-    EXPECT_EQ(shell.WinMode, c.winMode);
+    EXPECT_EQ(shell.winLeft, c.winLeft);
+    EXPECT_EQ(shell.winMode, c.winMode);
   }
 }
 
 TEST_F(SettingsTest, MissingFileChangesNothing) {
   s.state.ComNr = 6;
-  s.shell.WinLeft = 0;
+  s.shell.winLeft = 0;
   const auto missing = LoadSettings(s, "VIRK.ini");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "");
@@ -67,14 +67,14 @@ TEST_F(SettingsTest, MissingFileChangesNothing) {
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error(), "dir.ini is a directory");
   EXPECT_EQ(s.state.ComNr, 6);
-  EXPECT_EQ(s.shell.WinLeft, 0);
-  EXPECT_EQ(s.shell.AutoDis, 1);
+  EXPECT_EQ(s.shell.winLeft, 0);
+  EXPECT_EQ(s.shell.autoDis, 1);
 }
 
 TEST_F(SettingsTest, SavesInOrderWithCrLfAndReadsBackTheSame) {
   StartUp(s);
   s.state.ComNr = 12;
-  s.shell.BinPath = "bin";
+  s.shell.binPath = "bin";
   s.state.SpinPath = "/src/";
   RunCommand(s, CmdAutoMode);  // unchecked: AutoDis=0
   RunCommand(s, CmdCogViewer);
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, IdeTitlesAreKeptAfterWinModeAndOnlyWhenSet) {
   HeadlessWindows windows2;
   again.services.windows = &windows2;
   StartUp(again);
-  EXPECT_EQ(again.shell.IdeTitles, "%f ~ MyIDE|Editor*");
+  EXPECT_EQ(again.shell.ideTitles, "%f ~ MyIDE|Editor*");
   EXPECT_TRUE(SettingsText(again).ends_with("\r\nWinMode=0\r\nIdeTitles=%f ~ MyIDE|Editor*\r\n"));
 }
 

@@ -52,8 +52,8 @@ TEST_F(StartUpTest, SettingsFilesGiveTheirWindowsAndMarks) {
     EXPECT_EQ(g.top, c.main.top);
     EXPECT_EQ(g.innerWidth, c.main.innerWidth);
     EXPECT_EQ(g.innerHeight, c.main.innerHeight);
-    EXPECT_EQ(fresh.shell.ListingWidth, c.listingWidth);
-    EXPECT_EQ(fresh.shell.ListingHeight, c.listingHeight);
+    EXPECT_EQ(fresh.shell.listingWidth, c.listingWidth);
+    EXPECT_EQ(fresh.shell.listingHeight, c.listingHeight);
     EXPECT_EQ(windows.IsOpen(HubViewer), c.hub);
     EXPECT_EQ(windows.IsOpen(CogViewer), c.cog);
     EXPECT_EQ(windows.IsOpen(PinViewer), c.pins);

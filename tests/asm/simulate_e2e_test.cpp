@@ -125,7 +125,7 @@ TEST_F(SimulatedSession, LoadsTheSourceThroughTheLoadSequence) {
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_EQ(s.state.SourcePath, e2e::Subroutine);
-  EXPECT_EQ(s.state.ComPort, s.shell.SimulatorPort);
+  EXPECT_EQ(s.state.ComPort, s.shell.simulatorPort);
   EXPECT_EQ(s.state.ComNr, 3);  // untouched
   EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_EQ(s.debugger.mirror.cogImage[12], 0xA0BFEC17u);  // mov dira, leds

@@ -128,7 +128,7 @@ TEST_F(ShellWindowsTest, AboutScreenGradientAsRendered) {
   // The pin viewer takes window 3 back.
   RunCommand(s, CmdPinViewer);
   EXPECT_EQ(Frame(PinViewer)->windowTitle(), "Pin Viewer");
-  EXPECT_FALSE(s.shell.AboutShown);
+  EXPECT_FALSE(s.shell.aboutShown);
 }
 
 TEST_F(ShellWindowsTest, CloseRequestsCloseTheViewerInFrontOrEndVirk) {

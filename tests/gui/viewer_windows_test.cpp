@@ -151,7 +151,7 @@ TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
 }
 
 TEST_F(ViewerWindowsTest, ListsTakeTheFontOnOpenAndAfterAChange) {
-  s.shell.ListingFontPoints = 12;
+  s.shell.listingFontPoints = 12;
   CommandCogViewer(s);
   CommandHubViewer(s);
   auto* cog = Window<qt::CogViewerWindow>(CogViewer);
@@ -171,7 +171,7 @@ TEST_F(ViewerWindowsTest, ListsTakeTheFontOnOpenAndAfterAChange) {
 // Each column, and the Main RAM list, is as wide as its longest text needs in the
 // font in use, the largest size too.
 TEST_F(ViewerWindowsTest, ColumnsAndLinesFitTheirTextsAtFourteenPoints) {
-  s.shell.ListingFontPoints = 14;
+  s.shell.listingFontPoints = 14;
   s.listing.AppendRow("", "              org 0");
   s.listing.AppendRow("00C 00000000", "a_rather_long_label_name  mov a, b");
   s.state.LineMap[12] = 1;
@@ -319,13 +319,13 @@ TEST_F(ViewerWindowsTest, PinPicturePixels) {
 
 TEST_F(ViewerWindowsTest, PinViewerReplacesAboutAndFollowsOnTop) {
   windows.Open(PinViewer);  // as the About screen would
-  s.shell.AboutShown = true;
+  s.shell.aboutShown = true;
   auto* about = Window<qt::PinViewerWindow>(PinViewer);
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(about->image()->pixmap().isNull()) << "no picture at first";
   s.ui.SetChecked(CmdViewersOnTop, true);
   CommandPinViewer(s);
-  EXPECT_FALSE(s.shell.AboutShown);
+  EXPECT_FALSE(s.shell.aboutShown);
   EXPECT_EQ(windows.Frame(PinViewer)->windowTitle(), "Pin Viewer");
   EXPECT_TRUE(windows.Frame(PinViewer)->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(Window<qt::PinViewerWindow>(PinViewer)->image()->pixmap().isNull());

@@ -16,8 +16,8 @@ constexpr std::uint32_t All = WZ | WC | WR;
 struct Case {
   const char* name;
   std::uint32_t word;
-  std::uint32_t d, s, flags;          // registers 20 and 21, Z/C before
-  std::uint32_t result, flags_after;  // register 20, Z/C after
+  std::uint32_t d, s, flags;         // registers 20 and 21, Z/C before
+  std::uint32_t result, flagsAfter;  // register 20, Z/C after
 };
 
 std::string Flags(std::uint32_t f) {
@@ -34,7 +34,7 @@ void RunTable(const std::vector<Case>& cases) {
     b.cog.flags = c.flags;
     b.cog.Step();
     EXPECT_EQ(b.cog.ram[D], c.result) << std::hex << "result 0x" << b.cog.ram[D];
-    EXPECT_EQ(Flags(b.cog.flags), Flags(c.flags_after));
+    EXPECT_EQ(Flags(b.cog.flags), Flags(c.flagsAfter));
   }
 }
 

@@ -92,13 +92,13 @@ TEST(PinPicture, LabelsPlacesAndLegend) {
 class PinViewerTest : public ViewerTest {};
 
 TEST_F(PinViewerTest, OpensAt244By156AndReplacesTheAboutScreen) {
-  s.shell.AboutShown = true;
+  s.shell.aboutShown = true;
   windows.Open(PinViewer);
   windows.SetTitle(PinViewer, "About VIRK...");
   s.debugger.mirror.cogImage[DiraAddress] = 1;
   s.debugger.mirror.cogImage[InaAddress] = 1;
   CommandPinViewer(s);
-  EXPECT_FALSE(s.shell.AboutShown);
+  EXPECT_FALSE(s.shell.aboutShown);
   const auto& w = windows.windows[PinViewer];
   EXPECT_EQ(w.title, "Pin Viewer");
   EXPECT_EQ(w.geometry.innerWidth, 244);
@@ -117,8 +117,8 @@ TEST_F(PinViewerTest, PlaceFromTheSettingsAndTopmost) {
   } cases[] = {{100, 50, 100, 50}, {0, 50, 635, 270}, {-5, 50, 635, 270}};
   s.ui.SetChecked(CmdViewersOnTop, true);
   for (const Case& c : cases) {
-    s.shell.PinLeft = c.pinLeft;
-    s.shell.PinTop = c.pinTop;
+    s.shell.pinLeft = c.pinLeft;
+    s.shell.pinTop = c.pinTop;
     CommandPinViewer(s);
     EXPECT_EQ(windows.windows[PinViewer].geometry.left, c.left);
     EXPECT_EQ(windows.windows[PinViewer].geometry.top, c.top);
@@ -130,7 +130,7 @@ TEST_F(PinViewerTest, DrawsTheGivenInaAndIgnoresTheAboutFlag) {
   DrawPins(s, 0);
   EXPECT_EQ(s.viewers.pins.Picture().width, 0) << "closed: nothing drawn";
   CommandPinViewer(s);
-  s.shell.AboutShown = true;
+  s.shell.aboutShown = true;
   DrawPins(s, 0xFFFFFFFF);
   EXPECT_EQ(s.viewers.pins.Picture().ina, 0xFFFFFFFFu);
   for (const PinLook& pin : Pins(s.viewers.pins.Picture())) EXPECT_EQ(pin.light, -2);

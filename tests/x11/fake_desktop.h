@@ -178,7 +178,7 @@ class FakeDesktopTest : public ::testing::Test {
           ("virk-x11-" + std::to_string(::getpid()) + "-" + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    s.shell.BaseDirectory = dir.string() + "/";
+    s.shell.baseDirectory = dir.string() + "/";
     s.services.clock = &clock;
     s.services.windows = &windows;
     s.services.desktop = &desktop;

@@ -71,7 +71,7 @@ TEST_F(IdeFetchTest, WhichWindowIsTakenForTheIde) {
        Ide},
       {"a user's pattern", {{Own, "VIRK"}, {Ide, "a.spin ~ MyIDE"}}, {}, Ide},
   };
-  s.shell.IdeTitles = "|%f ~ MyIDE";  // an empty pattern finds nothing
+  s.shell.ideTitles = "|%f ~ MyIDE";  // an empty pattern finds nothing
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     desktop.windows = c.windows;
@@ -185,7 +185,7 @@ TEST_F(IdeFetchTest, EmptyClipboardGivesALineEndOnly) {
 TEST_F(IdeFetchTest, AnUnwritableFileLeavesTheSourceAsItWas) {
   desktop.windows = {{Ide, "BST - demo.spin"}};
   desktop.clipboard = DemoSource;
-  s.shell.BaseDirectory = (dir / "missing" / "").string();
+  s.shell.baseDirectory = (dir / "missing" / "").string();
   s.state.SourcePath = "previous.spin";
 
   EXPECT_EQ(FetchFromIde(s), FetchResult::NotWritten);

@@ -84,7 +84,7 @@ TEST_F(WindowsSession, AViewerResizedByTheWindowManagerLaysItselfOut) {
   EXPECT_EQ(cog->list()->width(), 400 - 10);
   EXPECT_EQ(cog->list()->height(), 500 - 47);
   EXPECT_EQ(cog->entry()->y(), 500 - 23);
-  EXPECT_EQ(virk->s.shell.ListingWidth, 661 - 11) << "window 0 was not resized";
+  EXPECT_EQ(virk->s.shell.listingWidth, 661 - 11) << "window 0 was not resized";
 }
 
 TEST_F(WindowsSession, BoxesAndTheAboutScreenOpenAboveTheViewersOnTop) {

@@ -129,7 +129,7 @@ void ListingView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ListingView::contextMenuEvent(QContextMenuEvent* event) {
-  if (s_.listing.SelectedRow() < 0 || s_.shell.HandlingEvent) return;
+  if (s_.listing.SelectedRow() < 0 || s_.shell.handlingEvent) return;
   QMenu menu(this);
   for (const int command : ListingContextCommands()) {
     QAction* action = menu.addAction(FromEightBit(s_.ui.Caption(command)));

@@ -64,7 +64,7 @@ MainFrame::MainFrame(Session& s, std::function<void(int)> command) : s_(s), comm
   auto* central = new QWidget(this);
   setCentralWidget(central);
   listing_ = new ListingView(s_, command_, central);
-  ApplyListingFont(ListingFont(s_.shell.ListingFontPoints));
+  ApplyListingFont(ListingFont(s_.shell.listingFontPoints));
   ApplyListingSize();
 
   status_ = new StatusFields(statusBar());
@@ -87,8 +87,8 @@ void MainFrame::ApplyListingSize() {
   // The listing's height leaves room for the menu line and the status bar; the
   // toolbar, while shown, takes its own line from it too.
   const int toolbar = toolbar_->isHidden() ? 0 : toolbar_->sizeHint().height();
-  listing_->setGeometry(ListingLeft, ListingTop, std::max(0, s_.shell.ListingWidth),
-                        std::max(0, s_.shell.ListingHeight - toolbar));
+  listing_->setGeometry(ListingLeft, ListingTop, std::max(0, s_.shell.listingWidth),
+                        std::max(0, s_.shell.listingHeight - toolbar));
 }
 
 void MainFrame::ApplyListingFont(const QFont& font) { listing_->SetListingFont(font); }

@@ -63,7 +63,7 @@ void QtFrontEnd::Tick() {
 
 void QtFrontEnd::FollowLink() {
   // Inside a handler (a dialog's loop) the descriptor waits for the handler to end.
-  const int descriptor = s_.shell.HandlingEvent ? -1 : WatchedLinkDescriptor(s_);
+  const int descriptor = s_.shell.handlingEvent ? -1 : WatchedLinkDescriptor(s_);
   if (descriptor < 0) {
     if (linkNotifier_) linkNotifier_->setEnabled(false);
     return;

@@ -255,7 +255,7 @@ void QtWindowSystem::Command(int command) {
 
 void QtWindowSystem::AfterEvent() {
   if (eventHandled) eventHandled();
-  if (s_.state.QuitRequested == QuitRequest::Requested && !s_.shell.HandlingEvent && endLoop) endLoop();
+  if (s_.state.QuitRequested == QuitRequest::Requested && !s_.shell.handlingEvent && endLoop) endLoop();
 }
 
 bool QtWindowSystem::eventFilter(QObject* watched, QEvent* event) {
@@ -309,7 +309,7 @@ void QtWindowSystem::ListingSizeChanged() {
 }
 
 void QtWindowSystem::ListingFontChanged() {
-  const QFont font = ListingFont(s_.shell.ListingFontPoints);
+  const QFont font = ListingFont(s_.shell.listingFontPoints);
   if (MainFrame* main = Main()) main->ApplyListingFont(font);
   ViewerFontChanged(s_, font);
 }
@@ -319,7 +319,7 @@ void QtWindowSystem::AboutChanged() {
   if (!frame) return;
   auto* surface = frame->findChild<AboutSurface*>(QString(), Qt::FindDirectChildrenOnly);
   if (!surface) surface = new AboutSurface(frame);
-  surface->SetScreen(s_.shell.About);
+  surface->SetScreen(s_.shell.about);
 }
 
 }  // namespace virk::qt

@@ -28,16 +28,16 @@ void BuildViewerContents(Session& s, int window, QWidget* frame) {
   if (!frame) return;
   switch (window) {
     case CogViewer:
-      new CogViewerWindow(s, frame, ListingFont(s.shell.ListingFontPoints));
+      new CogViewerWindow(s, frame, ListingFont(s.shell.listingFontPoints));
       break;
     case HubViewer:
-      new HubViewerWindow(s, frame, ListingFont(s.shell.ListingFontPoints));
+      new HubViewerWindow(s, frame, ListingFont(s.shell.listingFontPoints));
       break;
     case PinViewer:
       new PinViewerWindow(s, frame);
       break;
     case RegisterViewer:
-      new RegisterViewerWindow(s, frame, ListingFont(s.shell.ListingFontPoints));
+      new RegisterViewerWindow(s, frame, ListingFont(s.shell.listingFontPoints));
       break;
     default:
       break;

@@ -239,7 +239,7 @@ Outcome LoadImageIntoChip(Session& s, const std::string& path, LoadTarget target
   if (!file) return Fault(LoadFault::BadImage, file.error().Message(path));
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   Outcome result = LoadBytesIntoChip(s, bytes, boot::ImageKindOf(path), path, target, progress);
-  if (result) s.shell.LastChipImage = path;
+  if (result) s.shell.lastChipImage = path;
   return result;
 }
 
@@ -255,7 +255,7 @@ Outcome LoadBytesIntoChip(Session& s, std::span<const std::uint8_t> bytes, boot:
                  std::string(ComPortNotFoundText) + ": " + (port.empty() ? "no port chosen" : port));
   }
   // In CDC mode the adapter's RTS is not a line of the board.
-  const ResetLines reset = s.ui.Checked(CmdCdcMode) ? ResetLines::Dtr : s.shell.ChipReset;
+  const ResetLines reset = s.ui.Checked(CmdCdcMode) ? ResetLines::Dtr : s.shell.chipReset;
   Outcome result = LoadChip(*s.debugger.client.Device(), *s.services.clock, port, image->longs,
                             CommandFor(target), reset, progress);
   if (!result && result.error().fault == LoadFault::PortLost) MarkLinkLost(s);

@@ -119,8 +119,8 @@ bool ReadHubBlockOnWire(Session& s, std::uint32_t address) {
 }
 
 void UseSimulatorPort(Session& s, const std::string& device) {
-  if (s.shell.SimulatorPort.empty()) s.shell.PortBeforeSimulator = s.state.ComPort;
-  s.shell.SimulatorPort = device;
+  if (s.shell.simulatorPort.empty()) s.shell.portBeforeSimulator = s.state.ComPort;
+  s.shell.simulatorPort = device;
   s.state.ComPort = device;
 }
 

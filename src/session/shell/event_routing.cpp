@@ -91,7 +91,7 @@ void OnResize(Session& s, int window) {
       LayoutCogViewer(s);
       break;
     case PinViewer:
-      if (s.shell.AboutShown)
+      if (s.shell.aboutShown)
         DrawAbout(s);
       else
         DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
@@ -163,7 +163,7 @@ void RunUntilStopped(Session& s, int limitMs) {
 void SimulatedBoardEnded(Session& s, const std::string& ending) {
   // Its pty went with it; waiting for the next transfer to notice would leave the
   // link looking open.
-  if (s.debugger.client.Connected() && s.state.ComPort == s.shell.SimulatorPort) MarkLinkLost(s);
+  if (s.debugger.client.Connected() && s.state.ComPort == s.shell.simulatorPort) MarkLinkLost(s);
   if (s.services.windows) s.services.windows->ErrorBox(SimulatedBoardEndedText + ending);
 }
 

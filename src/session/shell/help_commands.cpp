@@ -51,7 +51,7 @@ void DrawAbout(Session& s) {
   WindowSystem& windows = *s.services.windows;
   if (!windows.IsOpen(PinViewer)) return;
   const WindowGeometry g = windows.Geometry(PinViewer);
-  s.shell.About = AboutScreenFor(g.innerWidth, g.innerHeight, WebsiteHost(s.shell.Website));
+  s.shell.about = AboutScreenFor(g.innerWidth, g.innerHeight, WebsiteHost(s.shell.website));
   if (s.shell.observer) s.shell.observer->AboutChanged();
 }
 
@@ -68,8 +68,8 @@ bool HasContent(const std::filesystem::path& file) {
 void CommandUserManual(Session& s) {
   // A manual in the working directory comes first, as it always did; an installed
   // VIRK has its own.
-  std::filesystem::path manual = s.shell.BaseDirectory + ManualFileName;
-  if (!HasContent(manual)) manual = s.shell.InstalledManual;
+  std::filesystem::path manual = s.shell.baseDirectory + ManualFileName;
+  if (!HasContent(manual)) manual = s.shell.installedManual;
   if (manual.empty() || !HasContent(manual)) {
     s.services.windows->ErrorBox(std::string(ManualFileName) + " - not found!");
     return;
@@ -89,17 +89,17 @@ void CommandAbout(Session& s) {
   windows.SetTitle(PinViewer, "About VIRK...");
   // Opened under viewers kept on top it could not be seen: it joins them there.
   if (s.ui.Checked(CmdViewersOnTop)) windows.SetTopmost(PinViewer, OnTop::On);
-  s.shell.AboutShown = true;
+  s.shell.aboutShown = true;
   DrawAbout(s);
 }
 
 void CommandWebsite(Session& s) {
   // Until the project has a page of its own, the manual is the nearest thing.
-  if (s.shell.Website.empty()) {
+  if (s.shell.website.empty()) {
     CommandUserManual(s);
     return;
   }
-  if (s.shell.launcher) s.shell.launcher->OpenWebAddress(s.shell.Website);
+  if (s.shell.launcher) s.shell.launcher->OpenWebAddress(s.shell.website);
 }
 
 }  // namespace virk

@@ -137,29 +137,29 @@ void ReadSettings(std::string_view bytes, DebugState& state, ShellState& shell) 
   const ConfigGroup config(bytes);
   state.ComNr = config.Number("ComNr", state.ComNr);
   state.ComPort = config.Text("ComPort", state.ComPort);
-  shell.BinPath = config.Text("BinPath", shell.BinPath);
+  shell.binPath = config.Text("BinPath", shell.binPath);
   state.SpinPath = config.Text("SpinPath", state.SpinPath);
-  shell.AutoDis = config.Number("AutoDis", 1);
-  shell.WinLeft = config.Number("WinLeft", 100);
-  shell.WinTop = config.Number("WinTop", 80);
-  shell.WinWidth = config.Number("WinWidth", 600);
-  shell.WinHeight = config.Number("WinHeight", 500);
-  shell.HubLeft = config.Number("HubLeft", 284);
-  shell.HubTop = config.Number("HubTop", 247);
-  shell.HubWidth = config.Number("HubWidth", 289);
-  shell.HubHeight = config.Number("HubHeight", 205);
-  shell.CogLeft = config.Number("CogLeft", 5);
-  shell.CogTop = config.Number("CogTop", 5);
-  shell.CogWidth = config.Number("CogWidth", 280);
-  shell.CogHeight = config.Number("CogHeight", 265);
-  shell.PinLeft = config.Number("PinLeft", 635);
-  shell.PinTop = config.Number("PinTop", 270);
-  shell.WinMode = config.Number("WinMode", 64);
-  shell.IdeTitles = config.Text("IdeTitles", shell.IdeTitles);
-  shell.RegLeft = config.Number("RegLeft", 0);
-  shell.RegTop = config.Number("RegTop", 0);
-  shell.RegWidth = config.Number("RegWidth", 0);
-  shell.RegHeight = config.Number("RegHeight", 0);
+  shell.autoDis = config.Number("AutoDis", 1);
+  shell.winLeft = config.Number("WinLeft", 100);
+  shell.winTop = config.Number("WinTop", 80);
+  shell.winWidth = config.Number("WinWidth", 600);
+  shell.winHeight = config.Number("WinHeight", 500);
+  shell.hubLeft = config.Number("HubLeft", 284);
+  shell.hubTop = config.Number("HubTop", 247);
+  shell.hubWidth = config.Number("HubWidth", 289);
+  shell.hubHeight = config.Number("HubHeight", 205);
+  shell.cogLeft = config.Number("CogLeft", 5);
+  shell.cogTop = config.Number("CogTop", 5);
+  shell.cogWidth = config.Number("CogWidth", 280);
+  shell.cogHeight = config.Number("CogHeight", 265);
+  shell.pinLeft = config.Number("PinLeft", 635);
+  shell.pinTop = config.Number("PinTop", 270);
+  shell.winMode = config.Number("WinMode", 64);
+  shell.ideTitles = config.Text("IdeTitles", shell.ideTitles);
+  shell.regLeft = config.Number("RegLeft", 0);
+  shell.regTop = config.Number("RegTop", 0);
+  shell.regWidth = config.Number("RegWidth", 0);
+  shell.regHeight = config.Number("RegHeight", 0);
 }
 
 Result<void, std::string> LoadSettings(Session& s, const std::string& path) {
@@ -182,10 +182,10 @@ std::string SettingsText(Session& s) {
   line("* VIRK Settings * v0.1", "");
   line("[Config]", "");
   number("ComNr=", s.state.ComNr);
-  const bool simulated = !s.shell.SimulatorPort.empty() && s.state.ComPort == s.shell.SimulatorPort;
-  const std::string& port = simulated ? s.shell.PortBeforeSimulator : s.state.ComPort;
+  const bool simulated = !s.shell.simulatorPort.empty() && s.state.ComPort == s.shell.simulatorPort;
+  const std::string& port = simulated ? s.shell.portBeforeSimulator : s.state.ComPort;
   if (!port.empty()) line("ComPort=", StorableText(port));
-  line("BinPath=", StorableText(s.shell.BinPath));
+  line("BinPath=", StorableText(s.shell.binPath));
   number("AutoDis=", s.ui.Checked(CmdAutoMode) ? 1 : 0);
   line("SpinPath=", StorableText(s.state.SpinPath));
   const WindowGeometry main = windows.Geometry(MainWindow);
@@ -211,7 +211,7 @@ std::string SettingsText(Session& s) {
   viewer(PinViewer, "Pin", 4, Size::NotStored);
   number("WinMode=", winMode + (windows.IsOpen(RegisterViewer) ? RegisterViewerBit : 0));
   // Keys of VIRK's own after the file's usual lines, written only when they are used.
-  if (!s.shell.IdeTitles.empty()) line("IdeTitles=", StorableText(s.shell.IdeTitles));
+  if (!s.shell.ideTitles.empty()) line("IdeTitles=", StorableText(s.shell.ideTitles));
   viewer(RegisterViewer, "Reg", 0, Size::Stored);
   return text;
 }
@@ -250,7 +250,7 @@ Result<void, std::string> SaveSettings(Session& s, const std::string& path) {
 
 void CommandSaveSettings(Session& s) {
   // A failed save leaves the old file as it was; the user learns why.
-  const Result<void, std::string> saved = SaveSettings(s, s.shell.BaseDirectory + SettingsFileName);
+  const Result<void, std::string> saved = SaveSettings(s, s.shell.baseDirectory + SettingsFileName);
   if (!saved) s.ui.SetStatus(StatusMessageField, "Settings not saved: " + saved.error());
 }
 

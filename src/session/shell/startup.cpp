@@ -63,19 +63,19 @@ void StartUp(Session& s) {
   ShellState& shell = s.shell;
   WindowSystem& windows = *s.services.windows;
 
-  shell.ListingFontPoints = 10;
-  shell.BaseDirectory.clear();
-  st.SpinPath = shell.BaseDirectory;
+  shell.listingFontPoints = 10;
+  shell.baseDirectory.clear();
+  st.SpinPath = shell.baseDirectory;
   st.ComNr = 6;
   st.MinimisedMark = MinimisedState::Restored;
-  shell.AutoDis = 1;
+  shell.autoDis = 1;
   s.debugger.execution.Reset();
   st.QuitRequested = QuitRequest::None;
   st.ModifiedWarningRow = 0;
-  shell.WinMode = 64;
+  shell.winMode = 64;
 
   // A missing or unreadable file leaves the values above, with all geometry 0.
-  const Result<void, std::string> settings = LoadSettings(s, shell.BaseDirectory + SettingsFileName);
+  const Result<void, std::string> settings = LoadSettings(s, shell.baseDirectory + SettingsFileName);
 
   // Window 0 with its menu as built, then the hints and the check marks.
   for (int command = 0; command < CommandCount; ++command) s.ui.SetCaption(command, BuiltCaption(command));
@@ -83,32 +83,32 @@ void StartUp(Session& s) {
   for (const CaptionHint& c : ReplacedCaptions) s.ui.SetCaption(c.command, c.text);
   for (const CaptionHint& c : AppendedHints) s.ui.SetCaption(c.command, s.ui.Caption(c.command) + c.text);
 
-  s.ui.SetChecked(CmdAutoMode, shell.AutoDis != 0);
+  s.ui.SetChecked(CmdAutoMode, shell.autoDis != 0);
   s.ui.SetChecked(CmdFontSize10, true);
-  s.ui.SetChecked(CmdViewersOnTop, ((shell.WinMode & ~RegisterViewerBit) >> 6) != 0);
+  s.ui.SetChecked(CmdViewersOnTop, ((shell.winMode & ~RegisterViewerBit) >> 6) != 0);
   s.ui.SetChecked(CmdShowDisassembly, true);
   s.ui.SetChecked(CmdShowToolbar, true);
 
-  if (shell.WinWidth > 0) {
-    PlaceWindow(windows, MainWindow, shell.WinLeft, shell.WinTop, shell.WinWidth, shell.WinHeight);
+  if (shell.winWidth > 0) {
+    PlaceWindow(windows, MainWindow, shell.winLeft, shell.winTop, shell.winWidth, shell.winHeight);
     FitListing(s);
   }
   // After the check marks: a viewer that opens makes itself topmost when asked to.
-  if (shell.WinMode & 1) {
+  if (shell.winMode & 1) {
     CommandHubViewer(s);
-    PlaceWindow(windows, HubViewer, shell.HubLeft, shell.HubTop, shell.HubWidth, shell.HubHeight);
+    PlaceWindow(windows, HubViewer, shell.hubLeft, shell.hubTop, shell.hubWidth, shell.hubHeight);
     LayoutHubViewer(s);
   }
-  if (shell.WinMode & 2) {
+  if (shell.winMode & 2) {
     CommandCogViewer(s);
-    PlaceWindow(windows, CogViewer, shell.CogLeft, shell.CogTop, shell.CogWidth, shell.CogHeight);
+    PlaceWindow(windows, CogViewer, shell.cogLeft, shell.cogTop, shell.cogWidth, shell.cogHeight);
     LayoutCogViewer(s);
   }
   // The pin viewer opens at the stored place by itself.
-  if (shell.WinMode & 4) CommandPinViewer(s);
-  if (shell.WinMode & RegisterViewerBit) {
+  if (shell.winMode & 4) CommandPinViewer(s);
+  if (shell.winMode & RegisterViewerBit) {
     CommandRegisters(s);
-    PlaceWindow(windows, RegisterViewer, shell.RegLeft, shell.RegTop, shell.RegWidth, shell.RegHeight);
+    PlaceWindow(windows, RegisterViewer, shell.regLeft, shell.regTop, shell.regWidth, shell.regHeight);
   }
 
   // The listing is still empty, so this is always DefaultColour.

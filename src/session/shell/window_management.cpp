@@ -18,14 +18,14 @@ void NotifyShell(Session& s, void (ShellState::Observer::*change)()) {
 
 void FitListing(Session& s) {
   const WindowGeometry g = s.services.windows->Geometry(MainWindow);
-  s.shell.ListingWidth = g.innerWidth - ListingWidthMargin;
-  s.shell.ListingHeight = g.innerHeight - ListingHeightMargin;
+  s.shell.listingWidth = g.innerWidth - ListingWidthMargin;
+  s.shell.listingHeight = g.innerHeight - ListingHeightMargin;
   NotifyShell(s, &ShellState::Observer::ListingSizeChanged);
 }
 
 void SetListingFontSize(Session& s, int points) {
   if (points != 10 && points != 12 && points != 14) return;
-  s.shell.ListingFontPoints = points;
+  s.shell.listingFontPoints = points;
   NotifyShell(s, &ShellState::Observer::ListingFontChanged);
   s.ui.SetChecked(CmdFontSize10, points == 10);
   s.ui.SetChecked(CmdFontSize12, points == 12);

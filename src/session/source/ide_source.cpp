@@ -61,7 +61,7 @@ WindowHandle FindWindowByTitle(Session& s, const IdeTitleRule& rule) {
 WindowHandle FindIdeWindow(Session& s) {
   // Rule by rule, each over all windows: an IDE earlier in the table wins even
   // when its window lies lower down.
-  for (const IdeTitleRule& rule : IdeTitleRules(s.shell.IdeTitles)) {
+  for (const IdeTitleRule& rule : IdeTitleRules(s.shell.ideTitles)) {
     const WindowHandle window = FindWindowByTitle(s, rule);
     if (Exists(*s.services.desktop, window)) return window;
   }
@@ -105,7 +105,7 @@ FetchResult FetchFromIde(Session& s) {
   clock.SleepMs(100);
 
   const std::string text = desktop.ClipboardText();
-  const std::string path = s.shell.BaseDirectory + AsmSourceName;
+  const std::string path = s.shell.baseDirectory + AsmSourceName;
   const bool written = WriteAsmSource(path, text);
   if (written) st.SourcePath = path;
 

@@ -63,7 +63,7 @@ ProgressSink StatusProgress(Session& s, const std::string& name) {
 void CommandLoadIntoChip(Session& s) {
   WindowSystem* windows = s.services.windows;
   if (!windows) return;
-  const std::string path = windows->OpenFileDialog("Load into Chip", s.shell.LastChipImage,
+  const std::string path = windows->OpenFileDialog("Load into Chip", s.shell.lastChipImage,
                                                    "Propeller image|*.binary;*.eeprom|All Files|*.*");
   if (path.empty()) return;
   const std::string name = FileName(path);

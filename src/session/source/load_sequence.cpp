@@ -58,7 +58,7 @@ void LoadSequence(Session& s, LoadStart start) {
     if (!desktop || s.state.IdeWindow == 0 || !desktop->IsWindow(s.state.IdeWindow)) return std::nullopt;
     const std::string title = desktop->WindowTitle(s.state.IdeWindow);
     if (title.empty()) return std::nullopt;
-    return IdeSourceName(IdeTitleRules(s.shell.IdeTitles), title);
+    return IdeSourceName(IdeTitleRules(s.shell.ideTitles), title);
   };
   hooks.refreshCogViewer = [&s] { RefreshCogViewer(s); };
   hooks.cogImage = &s.debugger.mirror.cogImage;

@@ -24,15 +24,15 @@ void CommandPinViewer(Session& s) {
   windows->Resize(PinViewer, PinPictureWidth, PinPictureHeight);
   // PinLeft/PinTop are the values the settings gave at start-up; moving the
   // window later does not change where it opens.
-  if (s.shell.PinLeft > 0) {
+  if (s.shell.pinLeft > 0) {
     const WindowGeometry g =
-        FitToScreen(*windows, {s.shell.PinLeft, s.shell.PinTop, PinPictureWidth, PinPictureHeight});
+        FitToScreen(*windows, {s.shell.pinLeft, s.shell.pinTop, PinPictureWidth, PinPictureHeight});
     windows->Move(PinViewer, g.left, g.top);
   } else {
     windows->Move(PinViewer, BuiltInLeft, BuiltInTop);
   }
   detail::FollowOnTop(s, PinViewer);
-  s.shell.AboutShown = false;
+  s.shell.aboutShown = false;
   s.viewers.pins.Reset();
   DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
 }
