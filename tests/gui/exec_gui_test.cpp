@@ -216,9 +216,9 @@ TEST_F(ExecGui, RegistersWindowShowsWhatAStepChanged) {
   ASSERT_NE(frame, nullptr);
   auto* window = frame->findChild<qt::RegisterViewerWindow*>();
   ASSERT_NE(window, nullptr);
-  QTest::keyClicks(window->entry(), "n");
-  QTest::mouseClick(window->addButton(), Qt::LeftButton);
-  QAbstractItemModel* rows = window->list()->model();
+  QTest::keyClicks(window->Entry(), "n");
+  QTest::mouseClick(window->AddButton(), Qt::LeftButton);
+  QAbstractItemModel* rows = window->List()->model();
   const auto text = [rows](int row, int column) { return rows->index(row, column).data().toString(); };
   const auto green = [rows](int row) {
     return rows->index(row, 1).data(Qt::BackgroundRole).value<QColor>() == QtColour(ChangedColour);

@@ -64,36 +64,36 @@ TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
   CommandCogViewer(s);
   auto* w = Window<qt::CogViewerWindow>(CogViewer);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->list()->geometry(), QRect(5, 5, 280, 265));
-  EXPECT_EQ(w->updateButton()->geometry(), QRect(215, 285, 70, 25));
-  EXPECT_EQ(w->updateButton()->text(), "Update");
-  EXPECT_EQ(w->ruler()->geometry(), QRect(7, 275, 205, 15));
-  EXPECT_EQ(w->ruler()->text(), "10987654321098765432109876543210");
-  EXPECT_EQ(w->entry()->geometry(), QRect(4, 291, 200, 19));
-  EXPECT_EQ(w->list()->model()->rowCount(), 512);
-  const QHeaderView* header = w->list()->horizontalHeader();
+  EXPECT_EQ(w->List()->geometry(), QRect(5, 5, 280, 265));
+  EXPECT_EQ(w->UpdateButton()->geometry(), QRect(215, 285, 70, 25));
+  EXPECT_EQ(w->UpdateButton()->text(), "Update");
+  EXPECT_EQ(w->Ruler()->geometry(), QRect(7, 275, 205, 15));
+  EXPECT_EQ(w->Ruler()->text(), "10987654321098765432109876543210");
+  EXPECT_EQ(w->Entry()->geometry(), QRect(4, 291, 200, 19));
+  EXPECT_EQ(w->List()->model()->rowCount(), 512);
+  const QHeaderView* header = w->List()->horizontalHeader();
   // At least the built-in widths, and wide enough for the widest value in the list's face.
-  const QFontMetrics metrics(w->list()->font());
+  const QFontMetrics metrics(w->List()->font());
   EXPECT_GE(header->sectionSize(0), 45);
   EXPECT_GE(header->sectionSize(1), 100);
   EXPECT_GT(header->sectionSize(1), metrics.horizontalAdvance("$FFFFFFFF -2147483648"));
   EXPECT_EQ(header->sectionSize(2), 110);
-  EXPECT_EQ(w->list()->model()->headerData(2, Qt::Horizontal).toString(), "Label");
-  EXPECT_EQ(w->list()->model()->index(496, 2).data().toString(), "PAR ");
+  EXPECT_EQ(w->List()->model()->headerData(2, Qt::Horizontal).toString(), "Label");
+  EXPECT_EQ(w->List()->model()->index(496, 2).data().toString(), "PAR ");
 
-  const QColor normal = ValueCellPixel(w->list(), 7);
-  EXPECT_EQ(ValueCellPixel(w->list(), 3), normal) << "no colour right after opening";
+  const QColor normal = ValueCellPixel(w->List(), 7);
+  EXPECT_EQ(ValueCellPixel(w->List(), 3), normal) << "no colour right after opening";
 
   s.debugger.mirror.cogImage[7] = 0x1234;
   RefreshCogViewer(s);
-  EXPECT_EQ(w->list()->model()->index(7, 1).data().toString(), "$00001234    4660");
-  EXPECT_EQ(ValueCellPixel(w->list(), 7), LightGreen);
-  EXPECT_EQ(ValueCellPixel(w->list(), 3), LightRed) << "a break instruction from the second refresh";
-  EXPECT_EQ(w->list()->model()->index(7, 0).data(Qt::BackgroundRole), QVariant()) << "only the value cell";
+  EXPECT_EQ(w->List()->model()->index(7, 1).data().toString(), "$00001234    4660");
+  EXPECT_EQ(ValueCellPixel(w->List(), 7), LightGreen);
+  EXPECT_EQ(ValueCellPixel(w->List(), 3), LightRed) << "a break instruction from the second refresh";
+  EXPECT_EQ(w->List()->model()->index(7, 0).data(Qt::BackgroundRole), QVariant()) << "only the value cell";
 
   RefreshCogViewer(s);
-  EXPECT_EQ(ValueCellPixel(w->list(), 7), normal);
-  EXPECT_EQ(ValueCellPixel(w->list(), 3), LightRed);
+  EXPECT_EQ(ValueCellPixel(w->List(), 7), normal);
+  EXPECT_EQ(ValueCellPixel(w->List(), 3), LightRed);
 }
 
 TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
@@ -102,21 +102,21 @@ TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
   CommandCogViewer(s);
   auto* w = Window<qt::CogViewerWindow>(CogViewer);
   ASSERT_NE(w, nullptr);
-  QTableView* list = w->list();
+  QTableView* list = w->List();
   // A press on the row's value cell selects the row by its first cell.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualRect(list->model()->index(5, 1)).center());
   EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
   EXPECT_EQ(list->selectionModel()->selectedIndexes().front(), list->model()->index(5, 0));
   EXPECT_EQ(s.viewers.cog.SelectedRow(), 5);
-  EXPECT_EQ(w->entry()->text(), QString(29, '0') + "101");
+  EXPECT_EQ(w->Entry()->text(), QString(29, '0') + "101");
   EXPECT_EQ(ValueCellPixel(list, 5), ValueCellPixel(list, 8)) << "the selection marks only the first cell";
   // Keys move the selection by rows on the first cell.
   QTest::keyClick(list, Qt::Key_Right);
   EXPECT_EQ(s.viewers.cog.SelectedRow(), 5);
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(s.viewers.cog.SelectedRow(), 6);
-  EXPECT_EQ(w->entry()->text(), QString(32, '0'));
+  EXPECT_EQ(w->Entry()->text(), QString(32, '0'));
   QTest::keyClick(list, Qt::Key_End);
   EXPECT_EQ(s.viewers.cog.SelectedRow(), 511);
   QTest::keyClick(list, Qt::Key_Home);
@@ -124,12 +124,12 @@ TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
   s.viewers.cog.SetSelectedRow(5);
   ASSERT_EQ(list->selectionModel()->selectedIndexes().front(), list->model()->index(5, 0));
 
-  Focus(w->entry());
-  EXPECT_EQ(w->entry()->text(), "=");
-  QTest::keyClicks(w->entry(), "$1f");
+  Focus(w->Entry());
+  EXPECT_EQ(w->Entry()->text(), "=");
+  QTest::keyClicks(w->Entry(), "$1f");
   EXPECT_EQ(s.viewers.cog.Entry(), "=$1f");
-  w->updateButton()->click();  // no link: only re-reads and refreshes
-  EXPECT_EQ(w->entry()->text(), QString(29, '0') + "101");
+  w->UpdateButton()->click();  // no link: only re-reads and refreshes
+  EXPECT_EQ(w->Entry()->text(), QString(29, '0') + "101");
 
   QCoreApplication::processEvents();  // lets the view lay out its scroll range
   list->scrollTo(list->model()->index(300, 0), QAbstractItemView::PositionAtTop);
@@ -145,9 +145,9 @@ TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {
   windows.Resize(CogViewer, 400, 500);
   LayoutCogViewer(s);
   EXPECT_EQ(list->geometry(), QRect(5, 5, 390, 453));
-  EXPECT_EQ(w->updateButton()->geometry(), QRect(215, 472, 70, 25));
-  EXPECT_EQ(w->ruler()->geometry(), QRect(7, 461, 205, 15));
-  EXPECT_EQ(w->entry()->geometry(), QRect(4, 477, 200, 19));
+  EXPECT_EQ(w->UpdateButton()->geometry(), QRect(215, 472, 70, 25));
+  EXPECT_EQ(w->Ruler()->geometry(), QRect(7, 461, 205, 15));
+  EXPECT_EQ(w->Entry()->geometry(), QRect(4, 477, 200, 19));
 }
 
 TEST_F(ViewerWindowsTest, ListsTakeTheFontOnOpenAndAfterAChange) {
@@ -157,15 +157,15 @@ TEST_F(ViewerWindowsTest, ListsTakeTheFontOnOpenAndAfterAChange) {
   auto* cog = Window<qt::CogViewerWindow>(CogViewer);
   auto* hub = Window<qt::HubViewerWindow>(HubViewer);
   ASSERT_TRUE(cog && hub);
-  EXPECT_EQ(cog->list()->font().pointSize(), 12);
-  EXPECT_EQ(hub->list()->font().pointSize(), 12);
-  EXPECT_NE(hub->address()->font().pointSize(), 12) << "the other controls keep the default GUI font";
+  EXPECT_EQ(cog->List()->font().pointSize(), 12);
+  EXPECT_EQ(hub->List()->font().pointSize(), 12);
+  EXPECT_NE(hub->Address()->font().pointSize(), 12) << "the other controls keep the default GUI font";
   {
     auto font = std::make_unique<QFont>(QStringLiteral("Parallax"), 14);
     qt::ViewerFontChanged(s, *font);
   }  // the font object is gone; the lists hold their own copy of the new one
-  EXPECT_EQ(cog->list()->font().pointSize(), 14);
-  EXPECT_EQ(hub->list()->font().pointSize(), 14);
+  EXPECT_EQ(cog->List()->font().pointSize(), 14);
+  EXPECT_EQ(hub->List()->font().pointSize(), 14);
 }
 
 // Each column, and the Main RAM list, is as wide as its longest text needs in the
@@ -185,16 +185,16 @@ TEST_F(ViewerWindowsTest, ColumnsAndLinesFitTheirTextsAtFourteenPoints) {
   auto* hub = Window<qt::HubViewerWindow>(HubViewer);
   ASSERT_TRUE(cog && hub);
 
-  const QFontMetrics metrics(cog->list()->font());
+  const QFontMetrics metrics(cog->List()->font());
   for (const auto& [row, column] : {std::pair{5, 1}, std::pair{12, 2}, std::pair{0x1FF, 0}}) {
-    const QString text = cog->list()->model()->index(row, column).data().toString();
-    EXPECT_GT(cog->list()->horizontalHeader()->sectionSize(column), metrics.horizontalAdvance(text))
+    const QString text = cog->List()->model()->index(row, column).data().toString();
+    EXPECT_GT(cog->List()->horizontalHeader()->sectionSize(column), metrics.horizontalAdvance(text))
         << text.toStdString();
   }
-  const QFontMetrics lines(hub->list()->font());
-  const QString line = hub->list()->item(0)->text();
+  const QFontMetrics lines(hub->List()->font());
+  const QString line = hub->List()->item(0)->text();
   ASSERT_TRUE(line.contains(u'%'));
-  EXPECT_GT(hub->list()->viewport()->width(), lines.horizontalAdvance(line)) << line.toStdString();
+  EXPECT_GT(hub->List()->viewport()->width(), lines.horizontalAdvance(line)) << line.toStdString();
 }
 
 TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
@@ -206,40 +206,40 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
   CommandHubViewer(s);
   auto* w = Window<qt::HubViewerWindow>(HubViewer);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->address()->geometry(), QRect(135, 180, 50, 20));
-  EXPECT_EQ(w->updateButton()->geometry(), QRect(225, 180, 60, 20));
-  EXPECT_EQ(w->fromAddr()->geometry(), QRect(80, 182, 50, 15));
-  EXPECT_EQ(w->fromAddr()->text(), "from Addr");
-  EXPECT_EQ(w->list()->geometry(), QRect(5, 5, 280, 170));
-  EXPECT_EQ(w->format()->geometry().topLeft(), QPoint(5, 180));
-  EXPECT_EQ(w->pageDown()->geometry(), QRect(187, 180, 18, 20));
-  EXPECT_EQ(w->pageUp()->geometry(), QRect(206, 180, 18, 20));
-  EXPECT_EQ(w->address()->text(), "PAR");
-  ASSERT_EQ(w->format()->count(), 4);
-  EXPECT_EQ(w->format()->itemText(2), "$B 'B");
-  ASSERT_EQ(w->list()->count(), 128);
-  EXPECT_EQ(w->list()->item(0)->text(), "0000: L 00000041  W 0041 0000");
+  EXPECT_EQ(w->Address()->geometry(), QRect(135, 180, 50, 20));
+  EXPECT_EQ(w->UpdateButton()->geometry(), QRect(225, 180, 60, 20));
+  EXPECT_EQ(w->FromAddr()->geometry(), QRect(80, 182, 50, 15));
+  EXPECT_EQ(w->FromAddr()->text(), "from Addr");
+  EXPECT_EQ(w->List()->geometry(), QRect(5, 5, 280, 170));
+  EXPECT_EQ(w->Format()->geometry().topLeft(), QPoint(5, 180));
+  EXPECT_EQ(w->PageDown()->geometry(), QRect(187, 180, 18, 20));
+  EXPECT_EQ(w->PageUp()->geometry(), QRect(206, 180, 18, 20));
+  EXPECT_EQ(w->Address()->text(), "PAR");
+  ASSERT_EQ(w->Format()->count(), 4);
+  EXPECT_EQ(w->Format()->itemText(2), "$B 'B");
+  ASSERT_EQ(w->List()->count(), 128);
+  EXPECT_EQ(w->List()->item(0)->text(), "0000: L 00000041  W 0041 0000");
 
-  w->format()->setCurrentIndex(2);
-  EXPECT_EQ(w->list()->item(0)->text(), "0000: $B 41 00 00 00  'B A...");
-  w->format()->setCurrentIndex(3);
-  EXPECT_EQ(w->list()->item(127)->text(), "01FC: L %00000000000000000000000000000000");
+  w->Format()->setCurrentIndex(2);
+  EXPECT_EQ(w->List()->item(0)->text(), "0000: $B 41 00 00 00  'B A...");
+  w->Format()->setCurrentIndex(3);
+  EXPECT_EQ(w->List()->item(127)->text(), "01FC: L %00000000000000000000000000000000");
 
   s.debugger.mirror.cogImage[ParAddress] = 0x100;
-  w->pageUp()->click();
-  EXPECT_EQ(w->address()->text(), "300");
-  w->pageDown()->click();
-  EXPECT_EQ(w->address()->text(), "PAR");
-  w->address()->clear();
-  w->pageDown()->click();
-  EXPECT_EQ(w->address()->text(), "0");
+  w->PageUp()->click();
+  EXPECT_EQ(w->Address()->text(), "300");
+  w->PageDown()->click();
+  EXPECT_EQ(w->Address()->text(), "PAR");
+  w->Address()->clear();
+  w->PageDown()->click();
+  EXPECT_EQ(w->Address()->text(), "0");
 
-  w->address()->clear();
-  Focus(w->address());
-  QTest::keyClicks(w->address(), "sav");
+  w->Address()->clear();
+  Focus(w->Address());
+  QTest::keyClicks(w->Address(), "sav");
   EXPECT_FALSE(std::filesystem::exists(dir / "longdata.txt"));
-  QTest::keyClicks(w->address(), "e");
-  EXPECT_EQ(w->address()->text(), "done");
+  QTest::keyClicks(w->Address(), "e");
+  EXPECT_EQ(w->Address()->text(), "done");
   std::ifstream in(dir / "longdata.txt", std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(text.substr(0, 19), "    long  $41,$0\r\n ");
@@ -247,8 +247,8 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
   EXPECT_EQ(s.ui.Status(StatusMessageField),
             "longdata.txt written to " + std::filesystem::absolute(dir / "longdata.txt").string());
   // "done" stands for the address shown before the save, not for $DE.
-  w->updateButton()->click();
-  EXPECT_EQ(w->address()->text().toStdString(),
+  w->UpdateButton()->click();
+  EXPECT_EQ(w->Address()->text().toStdString(),
             s.viewers.hubBlockAddress == static_cast<std::int32_t>(s.debugger.mirror.cogImage[ParAddress])
                 ? std::string("PAR")
                 : HexText(static_cast<std::uint32_t>(s.viewers.hubBlockAddress)));
@@ -256,9 +256,9 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
 
   windows.Resize(HubViewer, 400, 300);
   LayoutHubViewer(s);
-  EXPECT_EQ(w->list()->geometry(), QRect(5, 5, 390, 265));
-  EXPECT_EQ(w->pageUp()->geometry(), QRect(206, 275, 18, 20));
-  EXPECT_EQ(w->fromAddr()->geometry(), QRect(80, 277, 50, 15));
+  EXPECT_EQ(w->List()->geometry(), QRect(5, 5, 390, 265));
+  EXPECT_EQ(w->PageUp()->geometry(), QRect(206, 275, 18, 20));
+  EXPECT_EQ(w->FromAddr()->geometry(), QRect(80, 277, 50, 15));
 }
 
 TEST_F(ViewerWindowsTest, PinPicturePixels) {
@@ -284,9 +284,9 @@ TEST_F(ViewerWindowsTest, PinPicturePixels) {
   for (const Case& c : cases) {
     s.debugger.mirror.cogImage[DiraAddress] = c.dira;
     DrawPins(s, c.ina);
-    const QImage image = w->image()->pixmap().toImage();
+    const QImage image = w->Image()->pixmap().toImage();
     ASSERT_EQ(image.size(), QSize(244, 156));
-    EXPECT_EQ(w->image()->size(), QSize(244, 156));
+    EXPECT_EQ(w->Image()->size(), QSize(244, 156));
     for (const Probe& p : c.probes) {
       const int x = 64 * (p.pin / 8) + 38, y = 16 * (p.pin % 8) + 7;
       EXPECT_EQ(image.pixelColor(x, y), p.centre) << "pin " << p.pin << " dira " << c.dira;
@@ -307,11 +307,11 @@ TEST_F(ViewerWindowsTest, PinPicturePixels) {
   // A larger window: the picture stays 244 x 156.
   windows.Resize(PinViewer, 400, 300);
   DrawPins(s, 0);
-  EXPECT_EQ(w->image()->pixmap().size(), QSize(244, 156));
+  EXPECT_EQ(w->Image()->pixmap().size(), QSize(244, 156));
   // A narrower one: the part of the picture outside the window stays black.
   windows.Resize(PinViewer, 200, 100);
   DrawPins(s, 0);
-  const QImage narrow = w->image()->pixmap().toImage();
+  const QImage narrow = w->Image()->pixmap().toImage();
   EXPECT_EQ(narrow.pixelColor(185, 50), white);
   EXPECT_EQ(narrow.pixelColor(220, 50), black);
   EXPECT_EQ(narrow.pixelColor(10, 120), black);
@@ -322,13 +322,13 @@ TEST_F(ViewerWindowsTest, PinViewerReplacesAboutAndFollowsOnTop) {
   s.shell.aboutShown = true;
   auto* about = Window<qt::PinViewerWindow>(PinViewer);
   ASSERT_NE(about, nullptr);
-  EXPECT_TRUE(about->image()->pixmap().isNull()) << "no picture at first";
+  EXPECT_TRUE(about->Image()->pixmap().isNull()) << "no picture at first";
   s.ui.SetChecked(CmdViewersOnTop, true);
   CommandPinViewer(s);
   EXPECT_FALSE(s.shell.aboutShown);
   EXPECT_EQ(windows.Frame(PinViewer)->windowTitle(), "Pin Viewer");
   EXPECT_TRUE(windows.Frame(PinViewer)->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_FALSE(Window<qt::PinViewerWindow>(PinViewer)->image()->pixmap().isNull());
+  EXPECT_FALSE(Window<qt::PinViewerWindow>(PinViewer)->Image()->pixmap().isNull());
 }
 
 }  // namespace

@@ -80,10 +80,10 @@ TEST_F(WindowsSession, AViewerResizedByTheWindowManagerLaysItselfOut) {
   Xdotool("windowsize " + std::to_string(Frame(CogViewer)->winId()) + " 400 500");
 
   ASSERT_TRUE(Pump([&] { return Frame(CogViewer)->height() == 500; }, 10s));
-  EXPECT_TRUE(Pump([&] { return cog->updateButton()->y() == 500 - 28; }, 5s)) << cog->updateButton()->y();
-  EXPECT_EQ(cog->list()->width(), 400 - 10);
-  EXPECT_EQ(cog->list()->height(), 500 - 47);
-  EXPECT_EQ(cog->entry()->y(), 500 - 23);
+  EXPECT_TRUE(Pump([&] { return cog->UpdateButton()->y() == 500 - 28; }, 5s)) << cog->UpdateButton()->y();
+  EXPECT_EQ(cog->List()->width(), 400 - 10);
+  EXPECT_EQ(cog->List()->height(), 500 - 47);
+  EXPECT_EQ(cog->Entry()->y(), 500 - 23);
   EXPECT_EQ(virk->s.shell.listingWidth, 661 - 11) << "window 0 was not resized";
 }
 

@@ -28,15 +28,15 @@ class CogViewerWindow final : public QObject, private CogViewerModel::Observer {
   CogViewerWindow(Session& s, QWidget* frame, const QFont& listFont);
   ~CogViewerWindow() override;
 
-  Session& session() const { return s_; }
+  Session& Owner() const { return s_; }
   void SetListFont(const QFont& font);
   // The View menu's "&Disassembly" check mark decides whether the column shows.
   void ShowDisassembly();
 
-  QTableView* list() const { return list_; }
-  QPushButton* updateButton() const { return update_; }
-  QLabel* ruler() const { return ruler_; }
-  QLineEdit* entry() const { return entry_; }
+  QTableView* List() const { return list_; }
+  QPushButton* UpdateButton() const { return update_; }
+  QLabel* Ruler() const { return ruler_; }
+  QLineEdit* Entry() const { return entry_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

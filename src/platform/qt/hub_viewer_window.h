@@ -27,16 +27,16 @@ class HubViewerWindow final : public QObject, private HubViewerModel::Observer {
   HubViewerWindow(Session& s, QWidget* frame, const QFont& listFont);
   ~HubViewerWindow() override;
 
-  Session& session() const { return s_; }
+  Session& Owner() const { return s_; }
   void SetListFont(const QFont& font);
 
-  QLineEdit* address() const { return address_; }
-  QPushButton* updateButton() const { return update_; }
-  QLabel* fromAddr() const { return fromAddr_; }
-  QListWidget* list() const { return list_; }
-  QComboBox* format() const { return format_; }
-  QPushButton* pageDown() const { return pageDown_; }
-  QPushButton* pageUp() const { return pageUp_; }
+  QLineEdit* Address() const { return address_; }
+  QPushButton* UpdateButton() const { return update_; }
+  QLabel* FromAddr() const { return fromAddr_; }
+  QListWidget* List() const { return list_; }
+  QComboBox* Format() const { return format_; }
+  QPushButton* PageDown() const { return pageDown_; }
+  QPushButton* PageUp() const { return pageUp_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -85,6 +85,6 @@ void ListingTableModel::AllRowsChanged() {
   if (shownRows_ > 0) emit dataChanged(index(0, 0), index(shownRows_ - 1, DisassemblyColumn));
 }
 
-void ListingTableModel::ScrollRequested(int row) { emit scrollRequested(row); }
+void ListingTableModel::ScrollRequested(int row) { emit ScrollToRow(row); }
 
 }  // namespace virk::qt

@@ -31,7 +31,7 @@ class ListingTableModel final : public QAbstractTableModel, private ListingModel
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
-  void scrollRequested(int row);
+  void ScrollToRow(int row);
 
  private:
   void RowsCleared() override;

@@ -69,7 +69,7 @@ ListingView::ListingView(Session& s, std::function<void(int)> command, QWidget* 
   horizontalHeader()->resizeSection(1, SourceColumnWidth);
   // The instruction stands beside the word it reads, before the source.
   horizontalHeader()->moveSection(ListingTableModel::DisassemblyColumn, 1);
-  connect(model_, &ListingTableModel::scrollRequested, this,
+  connect(model_, &ListingTableModel::ScrollToRow, this,
           [this](int row) { scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible); });
 }
 

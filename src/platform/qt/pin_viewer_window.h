@@ -26,8 +26,8 @@ class PinViewerWindow final : public QObject, private PinViewerModel::Observer {
   PinViewerWindow(Session& s, QWidget* frame);
   ~PinViewerWindow() override;
 
-  Session& session() const { return s_; }
-  QLabel* image() const { return image_; }
+  Session& Owner() const { return s_; }
+  QLabel* Image() const { return image_; }
 
  private:
   void PictureChanged() override;

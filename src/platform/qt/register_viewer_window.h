@@ -29,14 +29,14 @@ class RegisterViewerWindow final : public QObject, private RegisterViewerModel::
   RegisterViewerWindow(Session& s, QWidget* frame, const QFont& listFont);
   ~RegisterViewerWindow() override;
 
-  Session& session() const { return s_; }
+  Session& Owner() const { return s_; }
   void SetListFont(const QFont& font);
 
-  QTableView* list() const { return list_; }
-  QLineEdit* entry() const { return entry_; }
-  QComboBox* format() const { return format_; }
-  QPushButton* addButton() const { return add_; }
-  QPushButton* removeButton() const { return remove_; }
+  QTableView* List() const { return list_; }
+  QLineEdit* Entry() const { return entry_; }
+  QComboBox* Format() const { return format_; }
+  QPushButton* AddButton() const { return add_; }
+  QPushButton* RemoveButton() const { return remove_; }
 
  private:
   void RowsChanged() override;

@@ -19,7 +19,7 @@ template <typename Window>
 void ForEachWindow(Session& s, auto&& action) {
   for (QWidget* top : QApplication::topLevelWidgets())
     for (Window* window : top->findChildren<Window*>())
-      if (&window->session() == &s) action(*window);
+      if (&window->Owner() == &s) action(*window);
 }
 
 }  // namespace
