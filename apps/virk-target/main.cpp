@@ -61,25 +61,25 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
 
 // A program that must be a Spin image the chip boots; `why` says who wants one. Nothing after
 // the message when it is not.
-std::optional<virk::sim::LoadedProgram> LoadSpinProgram(const std::string& program_path,
+std::optional<virk::sim::LoadedProgram> LoadSpinProgram(const std::string& programPath,
                                                         const virk::sim::LoadOptions& load, const char* why) {
-  auto loaded = virk::sim::LoadProgramFile(program_path, load);
+  auto loaded = virk::sim::LoadProgramFile(programPath, load);
   if (!loaded) {
     std::cerr << "virk-target: " << loaded.error() << "\n";
     return std::nullopt;
   }
   if (loaded->kind != virk::sim::ProgramKind::SpinImage) {
-    std::cerr << "virk-target: " << program_path << ": " << why << "; give a .binary or .eeprom file\n";
+    std::cerr << "virk-target: " << programPath << ": " << why << "; give a .binary or .eeprom file\n";
     return std::nullopt;
   }
   return std::move(*loaded);
 }
 
-int RunFor(const std::string& program_path, std::uint32_t milliseconds,
+int RunFor(const std::string& programPath, std::uint32_t milliseconds,
            const std::optional<std::string>& dump) {
   virk::sim::LoadOptions load;
   load.cog_image = virk::sim::CogImage::Optional;
-  const auto loaded = LoadSpinProgram(program_path, load, "--run-for boots a Spin image");
+  const auto loaded = LoadSpinProgram(programPath, load, "--run-for boots a Spin image");
   if (!loaded) return 2;
   const auto hub = virk::sim::RunBooted(*loaded, milliseconds);
   if (dump) {
@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
   virk::sim::LoadOptions load;
   // A program that boots brings its cog images in hub RAM.
   load.cog_image = virk::sim::CogImage::Optional;
-  std::string program_path;
-  std::optional<std::uint32_t> run_for;
-  std::optional<std::string> dump_hub;
+  std::string programPath;
+  std::optional<std::uint32_t> runFor;
+  std::optional<std::string> dumpHub;
   bool boot = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -162,9 +162,9 @@ int main(int argc, char** argv) {
             std::cerr, Program, "--eeprom-fault takes program or verify, not '" + std::string(what) + "'");
       }
     } else if (arg == "--run-for") {
-      run_for = number(arg);
+      runFor = number(arg);
     } else if (arg == "--dump-hub") {
-      dump_hub = value(arg);
+      dumpHub = value(arg);
     } else if (arg == "--help" || arg == "-h") {
       virk::apps::PrintHelp(std::cout, Program);
       return 0;
@@ -173,39 +173,38 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg.starts_with("-") && arg != "-") {
       return virk::apps::UsageError(std::cerr, Program, virk::apps::UnrecognisedOption(arg));
-    } else if (program_path.empty()) {
-      program_path = arg;
+    } else if (programPath.empty()) {
+      programPath = arg;
     } else {
       return virk::apps::UsageError(std::cerr, Program, "extra operand '" + std::string(arg) + "'");
     }
   }
   if (boot) {
-    if (run_for || load.cog_offset) {
+    if (runFor || load.cog_offset) {
       return virk::apps::UsageError(std::cerr, Program,
                                     "--boot boots what it loads; no --run-for or --cog-offset");
     }
     std::optional<virk::sim::LoadedProgram> eeprom;
-    if (!program_path.empty()) {
-      eeprom = LoadSpinProgram(program_path, load, "the EEPROM holds a Spin image");
+    if (!programPath.empty()) {
+      eeprom = LoadSpinProgram(programPath, load, "the EEPROM holds a Spin image");
       if (!eeprom) return 2;
     }
     return virk::sim::RunBootTarget(eeprom, target, std::cout, std::cerr);
   }
   if (target.eeprom_fault != virk::sim::EepromFault::None)
     return virk::apps::UsageError(std::cerr, Program, "--eeprom-fault goes with --boot");
-  if (program_path.empty()) return virk::apps::UsageError(std::cerr, Program, "missing PROGRAM");
-  if (dump_hub && !run_for)
-    return virk::apps::UsageError(std::cerr, Program, "--dump-hub goes with --run-for");
-  if (run_for) return RunFor(program_path, *run_for, dump_hub);
+  if (programPath.empty()) return virk::apps::UsageError(std::cerr, Program, "missing PROGRAM");
+  if (dumpHub && !runFor) return virk::apps::UsageError(std::cerr, Program, "--dump-hub goes with --run-for");
+  if (runFor) return RunFor(programPath, *runFor, dumpHub);
 
   // A source becomes what the kernel asks for; --cog-offset and --par describe a cog image.
-  const bool cog_image_asked = load.cog_offset || load.par != 0;
+  const bool cogImageAsked = load.cog_offset || load.par != 0;
   if (target.kernel == virk::sim::KernelChoice::Pasm) {
     load.source_build = virk::sim::SourceBuild::OpenKernel;
-  } else if (target.kernel == virk::sim::KernelChoice::Auto && !cog_image_asked) {
+  } else if (target.kernel == virk::sim::KernelChoice::Auto && !cogImageAsked) {
     load.source_build = virk::sim::SourceBuild::OpenKernelWhenPossible;
   }
-  auto loaded = virk::sim::LoadProgramFile(program_path, load);
+  auto loaded = virk::sim::LoadProgramFile(programPath, load);
   if (!loaded) {
     std::cerr << "virk-target: " << loaded.error() << "\n";
     return 2;

@@ -33,8 +33,8 @@ ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions&
   }
   const virk::pasm::Program& p = *assembled;
   if (options.source_build != virk::sim::SourceBuild::CogImage) {
-    const auto for_image = virk::pasm::AssembleForDebugImage(path);
-    auto built = virk::pasm::BuildDebugImage(for_image ? *for_image : p);
+    const auto forImage = virk::pasm::AssembleForDebugImage(path);
+    auto built = virk::pasm::BuildDebugImage(forImage ? *forImage : p);
     if (built) {
       auto loaded = virk::sim::LoadSpinImage(built->bytes, virk::sim::SpinImageKind::Binary,
                                              {.cog_image = virk::sim::CogImage::Optional});

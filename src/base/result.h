@@ -19,6 +19,9 @@ struct Failure {
 template <class E>
 Failure(E) -> Failure<E>;
 
+// has_value(), value() and error() keep std::expected's names, so that the code reads
+// the same when it takes that instead.
+// NOLINTBEGIN(readability-identifier-naming)
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
@@ -65,5 +68,7 @@ class [[nodiscard]] Result<void, E> {
   E error_{};
   bool failed_ = false;
 };
+
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace virk

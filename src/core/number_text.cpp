@@ -47,10 +47,10 @@ std::int32_t DecimalText::Saturated() const {
 }
 
 std::string HexText(std::uint64_t value, int width) {
-  static constexpr char digits[] = "0123456789ABCDEF";
+  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string text;
   do {
-    text.insert(text.begin(), digits[value & 0xF]);
+    text.insert(text.begin(), Digits[value & 0xF]);
     value >>= 4;
   } while (value != 0);
   if (width > 0) {

@@ -43,7 +43,7 @@ class Descriptor {
   ~Descriptor() {
     if (fd_ >= 0) close(fd_);
   }
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -74,8 +74,8 @@ FileContents ReadRegularFile(const std::string& path, std::uintmax_t limit) {
 
   // Non-blocking, so that a file swapped for a FIFO after the check cannot hold us.
   const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return OpenFailure(errno);
-  if (fstat(file.get(), &info) != 0) return Problem(FileError::Unreadable, errno);
+  if (file.Get() < 0) return OpenFailure(errno);
+  if (fstat(file.Get(), &info) != 0) return Problem(FileError::Unreadable, errno);
   if (auto refused = Refusal(info, limit)) return *refused;
 
   // One byte past the limit is enough to notice a file that grew beyond it.
@@ -87,7 +87,7 @@ FileContents ReadRegularFile(const std::string& path, std::uintmax_t limit) {
       const std::uintmax_t grown = got + std::max<std::size_t>(got, 65536);
       bytes.resize(static_cast<std::size_t>(std::min(most, grown)));
     }
-    const ssize_t n = read(file.get(), bytes.data() + got, bytes.size() - got);
+    const ssize_t n = read(file.Get(), bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Problem(FileError::Unreadable, errno);
     if (n == 0) break;

@@ -142,7 +142,7 @@ ImageCheck CheckImage(std::span<const std::uint8_t> bytes, ImageKind kind) {
                   " instead of $00; the image is corrupt");
   }
   BootImage image;
-  image.variable_base = vbase;
+  image.variableBase = vbase;
   image.longs.resize(sent / 4);
   for (std::size_t i = 0; i < image.longs.size(); ++i) {
     image.longs[i] = Word(padded, 4 * i) | Word(padded, 4 * i + 2) << 16;

@@ -90,7 +90,7 @@ enum class ImageKind { Binary, Eeprom };
 
 struct BootImage {
   std::vector<std::uint32_t> longs;  // what is sent
-  std::uint32_t variable_base = 0;
+  std::uint32_t variableBase = 0;
 };
 
 // The image to send, or why it cannot be sent.

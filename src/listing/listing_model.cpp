@@ -8,7 +8,7 @@
 namespace virk {
 
 namespace {
-const std::string kEmpty;
+const std::string Empty;
 bool ValidColumn(int column) { return column == 0 || column == 1; }
 }  // namespace
 
@@ -45,7 +45,7 @@ const ListingRow* ListingModel::Row(int row) const {
 
 const std::string& ListingModel::RowText(int row, int column) const {
   const ListingRow* r = Row(row);
-  return r && ValidColumn(column) ? r->text[column] : kEmpty;
+  return r && ValidColumn(column) ? r->text[column] : Empty;
 }
 
 void ListingModel::SetRowText(int row, int column, std::string text) {

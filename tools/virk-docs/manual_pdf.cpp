@@ -149,7 +149,7 @@ void CollectTables(QTextFrame* frame, QVector<QTextTable*>& tables) {
 // The layout breaks a row between pages line by line, so one cell would begin on
 // the next page beside its neighbour's end; such a row moves down whole.
 void KeepRowsWhole(QTextDocument& doc) {
-  const double RowFoot = Millimetres(4);
+  const double rowFoot = Millimetres(4);
   const double pageHeight = doc.pageSize().height();
   QVector<QTextTable*> tables;
   CollectTables(doc.rootFrame(), tables);
@@ -165,7 +165,7 @@ void KeepRowsWhole(QTextDocument& doc) {
       }
       const double nextPage = (std::floor(top / pageHeight) + 1) * pageHeight;
       // The cell's padding and spacing below its text count too.
-      if (bottom + RowFoot <= nextPage) continue;
+      if (bottom + rowFoot <= nextPage) continue;
       for (int column = 0; column < table->columns(); ++column) {
         QTextTableCell cell = table->cellAt(row, column);
         QTextTableCellFormat format = cell.format().toTableCellFormat();
