@@ -15,7 +15,7 @@ constexpr std::uint32_t WR = 1u << 23, IMM = 1u << 22, WZ = 1u << 25, WC = 1u <<
 constexpr std::uint32_t RDLONG = 0b000010, WRLONG = 0b000010, ROL = 0b001001, MOVS = 0b010100, JMP = 0b010111,
                         XOR = 0b011011, MUXC = 0b011100, ADD = 0b100000, MOV = 0b101000, CMPS = 0b110000,
                         DJNZ = 0b111001;
-constexpr double kClock = 80e6;
+constexpr double Clock = 80e6;
 
 void RunCog(benchmark::State& state, std::initializer_list<std::uint32_t> code) {
   virk::sim::Propeller chip;
@@ -60,52 +60,51 @@ BENCHMARK(BM_MixedProgram);
 void SpinAndTwoDrivers(benchmark::State& state, std::vector<std::uint32_t> driver) {
   // The object: its header long, one method long, DAT (two mailboxes of two longs, the driver),
   // then the method's bytecodes.
-  constexpr std::uint32_t kPbase = 0x10, kDat = 8, kMailbox0 = kDat, kMailbox1 = kDat + 8,
-                          kDriver = kDat + 16;
+  constexpr std::uint32_t Pbase = 0x10, Dat = 8, Mailbox0 = Dat, Mailbox1 = Dat + 8, Driver = Dat + 16;
   const std::uint8_t spin[] = {
-      0x34, 0xC7, kDriver, 0xC7,      kMailbox0, 0x2C,  // COGNEW(@driver, @mailbox0)
-      0x34, 0xC7, kDriver, 0xC7,      kMailbox1, 0x2C,  // COGNEW(@driver, @mailbox1)
-      0x3F, 0x91, 0xC5,    kMailbox0,                   // mailbox0 := CNT
-      0x3F, 0x91, 0xC5,    kMailbox1,                   // mailbox1 := CNT
-      0x04, 0x76,                                       // and again
+      0x34, 0xC7, Driver, 0xC7,     Mailbox0, 0x2C,  // COGNEW(@driver, @mailbox0)
+      0x34, 0xC7, Driver, 0xC7,     Mailbox1, 0x2C,  // COGNEW(@driver, @mailbox1)
+      0x3F, 0x91, 0xC5,   Mailbox0,                  // mailbox0 := CNT
+      0x3F, 0x91, 0xC5,   Mailbox1,                  // mailbox1 := CNT
+      0x04, 0x76,                                    // and again
   };
-  std::vector<std::uint8_t> hub(kPbase + kDriver, 0);
+  std::vector<std::uint8_t> hub(Pbase + Driver, 0);
   for (std::uint32_t v : driver) {
     for (int k = 0; k < 4; ++k) hub.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
   }
-  const auto code = static_cast<std::uint32_t>(hub.size() - kPbase);
+  const auto code = static_cast<std::uint32_t>(hub.size() - Pbase);
   hub.insert(hub.end(), std::begin(spin), std::end(spin));
   hub.resize((hub.size() + 3) & ~std::size_t{3}, 0);
-  const auto length = static_cast<std::uint32_t>(hub.size() - kPbase);
+  const auto length = static_cast<std::uint32_t>(hub.size() - Pbase);
   auto put = [&](std::uint32_t at, std::uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k)
       hub[at + static_cast<std::uint32_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
   };
-  const std::uint32_t vbase = kPbase + length;
+  const std::uint32_t vbase = Pbase + length;
   const std::uint32_t dbase = vbase + 8;
-  put(0, static_cast<std::uint32_t>(kClock), 4);
+  put(0, static_cast<std::uint32_t>(Clock), 4);
   hub[4] = 0x6F;
-  put(6, kPbase, 2);
+  put(6, Pbase, 2);
   put(8, vbase, 2);
   put(10, dbase, 2);
-  put(12, kPbase + code, 2);
+  put(12, Pbase + code, 2);
   put(14, dbase + 4, 2);
-  put(kPbase, length | 2u << 16, 4);  // length, one method, no objects
-  put(kPbase + 4, code, 4);           // the method's code, no locals
+  put(Pbase, length | 2u << 16, 4);  // length, one method, no objects
+  put(Pbase + 4, code, 4);           // the method's code, no locals
 
   virk::sim::Propeller chip;
   chip.LoadHub(hub);
   chip.Boot();
   for (auto _ : state) chip.RunUntil(chip.now() + (1u << 22));
   state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(chip.now()) / kClock, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(chip.now()) / Clock, benchmark::Counter::kIsRate);
   if (chip.mode(1) != virk::sim::CogMode::Pasm || chip.mode(2) != virk::sim::CogMode::Pasm) {
     state.SkipWithError("the Spin code did not start both drivers");
   }
 }
 
-constexpr std::uint32_t kPar = 0x1F0;
-constexpr std::uint32_t IF_Z = 0xAu << 18;
+constexpr std::uint32_t Par = 0x1F0;
+constexpr std::uint32_t IfZ = 0xAu << 18;
 
 // Drivers that only compute.
 BENCHMARK_CAPTURE(SpinAndTwoDrivers, computing,
@@ -113,19 +112,19 @@ BENCHMARK_CAPTURE(SpinAndTwoDrivers, computing,
 // Drivers that take a command from their mailbox, work on it and put the result beside it.
 BENCHMARK_CAPTURE(SpinAndTwoDrivers, mailbox,
                   {
-                      Word(RDLONG, WR | WZ, 20, kPar),  // the command
-                      Word(ADD, WR, 21, 20),            // work on it
-                      Word(ROL, WR | IMM, 21, 3),       //
-                      Word(XOR, WR, 21, 22),            //
-                      Word(ADD, WR | IMM, 22, 1),       //
-                      Word(MOV, WR, 23, kPar),          //
-                      Word(ADD, WR | IMM, 23, 4),       //
-                      Word(WRLONG, 0, 21, 23),          // the result beside the command
-                      Word(JMP, IMM, 0, 0),             //
+                      Word(RDLONG, WR | WZ, 20, Par),  // the command
+                      Word(ADD, WR, 21, 20),           // work on it
+                      Word(ROL, WR | IMM, 21, 3),      //
+                      Word(XOR, WR, 21, 22),           //
+                      Word(ADD, WR | IMM, 22, 1),      //
+                      Word(MOV, WR, 23, Par),          //
+                      Word(ADD, WR | IMM, 23, 4),      //
+                      Word(WRLONG, 0, 21, 23),         // the result beside the command
+                      Word(JMP, IMM, 0, 0),            //
                   });
-// Drivers that wait for a command that does not come: RDLONG PAR WZ, IF_Z JMP.
+// Drivers that wait for a command that does not come: RDLONG PAR WZ, IfZ JMP.
 BENCHMARK_CAPTURE(SpinAndTwoDrivers, polling,
-                  {Word(RDLONG, WR | WZ, 20, kPar), (Word(JMP, IMM, 0, 0) & ~(0xFu << 18)) | IF_Z,
+                  {Word(RDLONG, WR | WZ, 20, Par), (Word(JMP, IMM, 0, 0) & ~(0xFu << 18)) | IfZ,
                    Word(JMP, IMM, 0, 0)});
 
 }  // namespace

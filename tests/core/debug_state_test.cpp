@@ -63,7 +63,7 @@ TEST(DebugState, CogReadsOutsideCogRamYieldZero) {
 }
 
 TEST(Instruction, BreakInstructionFields) {
-  constexpr std::uint32_t w = BreakInstruction;
+  const std::uint32_t w = BreakInstruction;
   EXPECT_EQ(w, 0x5CFC1200u);
   EXPECT_EQ(word::Instruction(w), 0b010111u);
   EXPECT_FALSE(word::WritesZ(w));

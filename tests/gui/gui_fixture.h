@@ -90,10 +90,10 @@ class GuiTest : public ::testing::Test {
     watchdog_->setInterval(100);
     QObject::connect(watchdog_.get(), &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box != open_box_) {
-        open_box_ = box;
-        open_since_.start();
-      } else if (box && open_since_.elapsed() > 3000) {
+      if (box != openBox_) {
+        openBox_ = box;
+        openSince_.start();
+      } else if (box && openSince_.elapsed() > 3000) {
         ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
         box->reject();
       }
@@ -103,8 +103,8 @@ class GuiTest : public ::testing::Test {
 
   std::filesystem::path previous_;
   std::unique_ptr<QTimer> watchdog_;
-  QMessageBox* open_box_ = nullptr;
-  QElapsedTimer open_since_;
+  QMessageBox* openBox_ = nullptr;
+  QElapsedTimer openSince_;
 };
 
 }  // namespace virk::test

@@ -124,7 +124,7 @@ TEST(BootLoaderImage, EepromSentUpToItsVariableBase) {
   const ImageCheck check = CheckImage(eeprom, ImageKind::Eeprom);
   ASSERT_TRUE(check) << check.error();
   EXPECT_EQ(check->longs.size(), vbase / 4);
-  EXPECT_EQ(check->variable_base, vbase);
+  EXPECT_EQ(check->variableBase, vbase);
 }
 
 TEST(BootLoaderImage, BadImagesAreRefusedWithTheReason) {

@@ -76,7 +76,7 @@ TEST_F(ChipLoaderTest, LoadsRamAndTheOpenKernelAnswersOnTheSamePort) {
   ASSERT_TRUE(loaded) << loaded.error().text;
   EXPECT_EQ(stages.front(), LoadStage::Reset);
   EXPECT_EQ(stages.back(), LoadStage::Done);
-  EXPECT_EQ(s.shell.lastChipImage, dir.path() / "blink.binary");
+  EXPECT_EQ(s.shell.lastChipImage, dir.Path() / "blink.binary");
 
   // The kernel the image started answers the debugger on the link the load used.
   ASSERT_TRUE(s.debugger.client.Connected());
@@ -117,7 +117,7 @@ TEST_F(ChipLoaderTest, LoadIntoChipCommandLoadsThenConnects) {
   ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_EQ(s.debugger.mirror.cogImage[12], assembled->cogImage[12]);
   EXPECT_GT(s.listing.RowCount(), 0);
-  EXPECT_EQ(s.shell.lastChipImage, (dir.path() / "blink.binary").string());
+  EXPECT_EQ(s.shell.lastChipImage, (dir.Path() / "blink.binary").string());
 }
 
 TEST_F(ChipLoaderTest, ProgramsTheEepromWhichALaterResetBoots) {
@@ -171,7 +171,7 @@ TEST_F(ChipLoaderTest, ABadImageIsRefusedBeforeThePortIsTouched) {
   const Case cases[] = {
       {Write("damaged.binary", damaged), "checksum mismatch"},
       {Write("short.eeprom", damaged), "truncated .eeprom"},
-      {(dir.path() / "missing.binary").string(), "missing.binary"},
+      {(dir.Path() / "missing.binary").string(), "missing.binary"},
   };
   for (const Case& c : cases) {
     const auto loaded = Load(c.path);

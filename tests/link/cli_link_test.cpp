@@ -186,7 +186,7 @@ TEST(CliLink, ALineThatTakesNoBytesEndsTheRun) {
 // refused before the port is opened, and the kernel's commands after the load.
 TEST(CliLink, UploadLoadsTheBoardAndRefusesABadImage) {
   sim::test::TempDir dir;
-  const std::string image = (dir.path() / "blink.binary").string();
+  const std::string image = (dir.Path() / "blink.binary").string();
   ASSERT_EQ(RunCli({"build", VIRK_SOURCE_DIR "/examples/blink.spin", "-o", image}).code, 0);
   sim::test::TargetProcess board({"--boot", "--fast"});
   const std::string device = board.ReadDevice();
@@ -201,10 +201,10 @@ TEST(CliLink, UploadLoadsTheBoardAndRefusesABadImage) {
 
   auto bytes = Slurp(image);
   bytes[40] ^= 0x01;
-  std::ofstream(dir.path() / "bad.binary", std::ios::binary) << bytes;
-  const CliRun bad = RunCli({"--port", device, "upload", (dir.path() / "bad.binary").string(), "--eeprom"});
+  std::ofstream(dir.Path() / "bad.binary", std::ios::binary) << bytes;
+  const CliRun bad = RunCli({"--port", device, "upload", (dir.Path() / "bad.binary").string(), "--eeprom"});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_NE(bad.err.find("Error: " + (dir.path() / "bad.binary").string() + ": checksum mismatch"),
+  EXPECT_NE(bad.err.find("Error: " + (dir.Path() / "bad.binary").string() + ": checksum mismatch"),
             std::string::npos)
       << bad.err;
   EXPECT_EQ(bad.err.find("virk-cli: resetting"), std::string::npos) << "nothing sent";

@@ -10,8 +10,8 @@
 namespace virk::sim::test {
 namespace {
 
-constexpr std::uint32_t kShared = 0x100;
-constexpr std::uint32_t kIdle[] = {Word(JMPRET, IMM, 0, 0)};
+constexpr std::uint32_t Shared = 0x100;
+constexpr std::uint32_t Idle[] = {Word(JMPRET, IMM, 0, 0)};
 
 // Cog `id` starts at `start` with `word` at 12, then reads CNT into 30 and spins.
 void StartOne(Propeller& chip, int id, std::uint32_t word, std::uint64_t start) {
@@ -20,7 +20,7 @@ void StartOne(Propeller& chip, int id, std::uint32_t word, std::uint64_t start) 
   image[13] = Word(MOV, WR, 30, reg::Cnt);
   image[14] = Word(JMPRET, IMM, 0, 14);
   image[20] = 0x5A5A5A5A;
-  image[21] = kShared;
+  image[21] = Shared;
   image[22] = 2;  // lock 2
   chip.StartCog(id, image, 0, start);
   chip.cog(id).pc = 12;
@@ -71,10 +71,10 @@ TEST(Chip, HubAccessesOfTwoCogsHappenInSlotOrder) {
 // the order of their slots: cog 2 waits for its slot 20 while cog 1 comes to an access at a later
 // slot (34 or 50). Each case gives the value the slot order leaves in the reader's 23.
 TEST(Chip, AccessesPassAWaitingOneOnlyWhereTheOrderCannotShow) {
-  constexpr std::uint32_t kX = 0x100, kY = 0x200, kOld = 0x11111111, kNew = 0x5A5A5A5A;
+  constexpr std::uint32_t X = 0x100, Y = 0x200, Old = 0x11111111, New = 0x5A5A5A5A;
   const std::uint32_t mov = Word(MOV, WR, 25, 25);
-  const std::uint32_t write_x = Word(WRLONG, 0, 20, 21);
-  const std::uint32_t read_x = Word(RDLONG, WR, 23, 21);
+  const std::uint32_t writeX = Word(WRLONG, 0, 20, 21);
+  const std::uint32_t readX = Word(RDLONG, WR, 23, 21);
   struct PassCase {
     const char* name;
     std::vector<std::uint32_t> cog1, cog2;  // from 12 on; each ends in a jump to itself
@@ -84,48 +84,48 @@ TEST(Chip, AccessesPassAWaitingOneOnlyWhereTheOrderCannotShow) {
   const auto spin = [](std::uint32_t at) { return Word(JMPRET, IMM, 0, at); };
   const PassCase cases[] = {
       {"a write waits for an earlier read of its long",
-       {mov, mov, write_x, spin(15)},
-       {mov, mov, mov, mov, read_x, spin(17)},
+       {mov, mov, writeX, spin(15)},
+       {mov, mov, mov, mov, readX, spin(17)},
        2,
-       kOld},
+       Old},
       {"and for one of a long it writes a byte of",
        {mov, mov, Word(WRBYTE, 0, 20, 22), spin(15)},
-       {mov, mov, mov, mov, read_x, spin(17)},
+       {mov, mov, mov, mov, readX, spin(17)},
        2,
-       kOld},
+       Old},
       {"a write to another long goes first",
        {mov, mov, Word(WRLONG, 0, 20, 24), spin(15)},
-       {mov, mov, mov, mov, read_x, spin(17)},
+       {mov, mov, mov, mov, readX, spin(17)},
        2,
-       kOld},
+       Old},
       {"a read waits for an earlier write of its long",
-       {mov, mov, read_x, spin(15)},
-       {mov, mov, mov, mov, write_x, spin(17)},
+       {mov, mov, readX, spin(15)},
+       {mov, mov, mov, mov, writeX, spin(17)},
        1,
-       kNew},
+       New},
       {"a read waits for the write that follows an earlier read",
-       {mov, mov, mov, mov, mov, mov, read_x, spin(19)},
-       {mov, mov, mov, mov, Word(RDLONG, WR, 23, 24), write_x, spin(18)},
+       {mov, mov, mov, mov, mov, mov, readX, spin(19)},
+       {mov, mov, mov, mov, Word(RDLONG, WR, 23, 24), writeX, spin(18)},
        1,
-       kNew},
+       New},
       {"and for one the earlier read makes of the code after it",
-       {mov, mov, mov, mov, mov, mov, read_x, spin(19)},
+       {mov, mov, mov, mov, mov, mov, readX, spin(19)},
        {mov, mov, mov, mov, Word(RDLONG, WR, 18, 24), mov, spin(18), spin(19)},
        1,
-       kNew},
+       New},
   };
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
     Propeller chip;
-    (void)chip.HubWrite(kX, HubWidth::Long, kOld);
-    (void)chip.HubWrite(kY, HubWidth::Long, write_x);  // what the last case loads as code
+    (void)chip.HubWrite(X, HubWidth::Long, Old);
+    (void)chip.HubWrite(Y, HubWidth::Long, writeX);  // what the last case loads as code
     for (const auto& [id, code, start] : {std::tuple{1, &c.cog1, 10u}, std::tuple{2, &c.cog2, 0u}}) {
       std::array<std::uint32_t, kCogImageLongs> image{};
       std::copy(code->begin(), code->end(), image.begin() + 12);
-      image[20] = kNew;
-      image[21] = kX;
-      image[22] = kX + 3;
-      image[24] = kY;
+      image[20] = New;
+      image[21] = X;
+      image[22] = X + 3;
+      image[24] = Y;
       chip.StartCog(id, image, 0, start);
       chip.cog(id).pc = 12;
     }
@@ -145,25 +145,25 @@ TEST(Chip, CogStartsAndStops) {
     bool carry;
     std::uint8_t after;
   };
-  constexpr std::uint32_t kNew = 8u | (0x200u >> 2) << 4;  // any free cog, code at $200
-  constexpr std::uint32_t kCogInit = 2, kCogStop = 3, kCogId = 1;
+  constexpr std::uint32_t New = 8u | (0x200u >> 2) << 4;  // any free cog, code at $200
+  constexpr std::uint32_t CogInit = 2, CogStop = 3, CogId = 1;
   const CogCase cases[] = {
-      {"COGNEW takes the lowest free cog", 0b00000000, kCogInit, kNew, 0, false, 0b00000011},
-      {"COGNEW past the running ones", 0b00011101, kCogInit, kNew, 5, false, 0b00111111},
-      {"COGNEW with all cogs busy: 7 and C, nothing started", 0b11111101, kCogInit, kNew, 7, true, 0xFF},
-      {"COGINIT of a given cog", 0b00000000, kCogInit, (kNew & ~8u) | 6, 6, false, 0b01000010},
-      {"COGINIT restarts a running cog", 0b00001000, kCogInit, (kNew & ~8u) | 3, 3, false, 0b00001010},
-      {"COGSTOP of another cog", 0b00010001, kCogStop, 4, 4, false, 0b00000011},
-      {"COGSTOP with all cogs busy sets C", 0b11111101, kCogStop, 7, 7, true, 0b01111111},
-      {"COGSTOP of a stopped cog", 0b00000000, kCogStop, 5, 5, false, 0b00000010},
-      {"COGID", 0b00000100, kCogId, 0, 1, false, 0b00000110},
-      {"COGID with all cogs busy sets C", 0b11111101, kCogId, 0, 1, true, 0xFF},
+      {"COGNEW takes the lowest free cog", 0b00000000, CogInit, New, 0, false, 0b00000011},
+      {"COGNEW past the running ones", 0b00011101, CogInit, New, 5, false, 0b00111111},
+      {"COGNEW with all cogs busy: 7 and C, nothing started", 0b11111101, CogInit, New, 7, true, 0xFF},
+      {"COGINIT of a given cog", 0b00000000, CogInit, (New & ~8u) | 6, 6, false, 0b01000010},
+      {"COGINIT restarts a running cog", 0b00001000, CogInit, (New & ~8u) | 3, 3, false, 0b00001010},
+      {"COGSTOP of another cog", 0b00010001, CogStop, 4, 4, false, 0b00000011},
+      {"COGSTOP with all cogs busy sets C", 0b11111101, CogStop, 7, 7, true, 0b01111111},
+      {"COGSTOP of a stopped cog", 0b00000000, CogStop, 5, 5, false, 0b00000010},
+      {"COGID", 0b00000100, CogId, 0, 1, false, 0b00000110},
+      {"COGID with all cogs busy sets C", 0b11111101, CogId, 0, 1, true, 0xFF},
   };
   for (const CogCase& c : cases) {
     SCOPED_TRACE(c.name);
     Propeller chip;
     for (int id = 0; id < kCogCount; ++id) {
-      if ((c.running >> id) & 1u) chip.StartCog(id, kIdle, 0, 0);
+      if ((c.running >> id) & 1u) chip.StartCog(id, Idle, 0, 0);
     }
     StartOne(chip, 1, Word(HUBOP, WR | WC | IMM, 25, c.op), 0);
     chip.cog(1).ram[25] = c.d;
@@ -222,26 +222,26 @@ TEST(Chip, LocksAreCheckedOutReturnedSetAndCleared) {
     std::uint32_t answer;
     bool carry;
   };
-  constexpr std::uint32_t kNew = 4, kRet = 5, kSet = 6, kClr = 7;
+  constexpr std::uint32_t New = 4, Ret = 5, Set = 6, Clr = 7;
   const LockStep steps[] = {
-      {"LOCKNEW", kNew, 0, 0, false},
-      {"LOCKNEW", kNew, 0, 1, false},
-      {"LOCKNEW", kNew, 0, 2, false},
-      {"LOCKNEW", kNew, 0, 3, false},
-      {"LOCKNEW", kNew, 0, 4, false},
-      {"LOCKNEW", kNew, 0, 5, false},
-      {"LOCKNEW", kNew, 0, 6, false},
-      {"LOCKNEW: the last one", kNew, 0, 7, false},
-      {"LOCKNEW with none free: 7 and C", kNew, 0, 7, true},
-      {"LOCKRET with all out sets C", kRet, 3, 3, true},
-      {"LOCKNEW gets the returned one", kNew, 0, 3, false},
-      {"LOCKSET: was clear", kSet, 5, 5, false},
-      {"LOCKSET: was set", kSet, 5, 5, true},
-      {"LOCKCLR: was set", kClr, 5, 5, true},
-      {"LOCKCLR: was clear", kClr, 5, 5, false},
-      {"LOCKSET works on a lock nobody checked out", kSet, 6 | 0x100, 6, false},
-      {"LOCKRET with all out again", kRet, 0, 0, true},
-      {"LOCKSET keeps its state after LOCKRET", kSet, 6, 6, true},
+      {"LOCKNEW", New, 0, 0, false},
+      {"LOCKNEW", New, 0, 1, false},
+      {"LOCKNEW", New, 0, 2, false},
+      {"LOCKNEW", New, 0, 3, false},
+      {"LOCKNEW", New, 0, 4, false},
+      {"LOCKNEW", New, 0, 5, false},
+      {"LOCKNEW", New, 0, 6, false},
+      {"LOCKNEW: the last one", New, 0, 7, false},
+      {"LOCKNEW with none free: 7 and C", New, 0, 7, true},
+      {"LOCKRET with all out sets C", Ret, 3, 3, true},
+      {"LOCKNEW gets the returned one", New, 0, 3, false},
+      {"LOCKSET: was clear", Set, 5, 5, false},
+      {"LOCKSET: was set", Set, 5, 5, true},
+      {"LOCKCLR: was set", Clr, 5, 5, true},
+      {"LOCKCLR: was clear", Clr, 5, 5, false},
+      {"LOCKSET works on a lock nobody checked out", Set, 6 | 0x100, 6, false},
+      {"LOCKRET with all out again", Ret, 0, 0, true},
+      {"LOCKSET keeps its state after LOCKRET", Set, 6, 6, true},
   };
   Bench b;
   b.cog.ram[12] = Word(HUBOP, WR | WC, 25, 26);

@@ -8,8 +8,8 @@ namespace virk::sim::test {
 namespace {
 
 TEST(DispatchTable, FollowsTheDecodeRows) {
-  constexpr auto kNone = static_cast<std::size_t>(CounterWork::None),
-                 kDue = static_cast<std::size_t>(CounterWork::Due);
+  constexpr auto None = static_cast<std::size_t>(CounterWork::None),
+                 Due = static_cast<std::size_t>(CounterWork::Due);
   const ExecFn* dispatch = DispatchTable(CounterWork::None);
   const ExecFn* counting = DispatchTable(CounterWork::Due);
   for (std::uint32_t top = 0; top < 1024; ++top) {
@@ -17,11 +17,11 @@ TEST(DispatchTable, FollowsTheDecodeRows) {
     ASSERT_NE(counting[top], nullptr) << top;
   }
   // TEST and AND differ only in R: both run AND's routines, the one for each value of the bits.
-  EXPECT_EQ(dispatch[0x607C0000 >> 22], ops::kAnd[kNone][kBitI]);
-  EXPECT_EQ(dispatch[0x60FC0000 >> 22], ops::kAnd[kNone][kBitR | kBitI]);
-  EXPECT_NE(ops::kAnd[kNone][kBitI], ops::kAnd[kNone][kBitR | kBitI]);
-  EXPECT_EQ(counting[0x60FC0000 >> 22], ops::kAnd[kDue][kBitR | kBitI]);
-  EXPECT_EQ(dispatch[0x1C000000 >> 22], ops::kUnusedHub[kNone][0]);
+  EXPECT_EQ(dispatch[0x607C0000 >> 22], ops::kAnd[None][kBitI]);
+  EXPECT_EQ(dispatch[0x60FC0000 >> 22], ops::kAnd[None][kBitR | kBitI]);
+  EXPECT_NE(ops::kAnd[None][kBitI], ops::kAnd[None][kBitR | kBitI]);
+  EXPECT_EQ(counting[0x60FC0000 >> 22], ops::kAnd[Due][kBitR | kBitI]);
+  EXPECT_EQ(dispatch[0x1C000000 >> 22], ops::kUnusedHub[None][0]);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace virk::sim::test {
 namespace {
 
 constexpr std::uint32_t D = 20, S = 21;
-constexpr std::uint32_t kNone = 0, kZ = 1, kC = 2, kZC = 3;
+constexpr std::uint32_t None = 0, Z = 1, C = 2, ZC = 3;
 constexpr std::uint32_t All = WZ | WC | WR;
 
 struct Case {
@@ -21,7 +21,7 @@ struct Case {
 };
 
 std::string Flags(std::uint32_t f) {
-  return std::string("Z=") + (f & kZ ? "1" : "0") + " C=" + (f & kC ? "1" : "0");
+  return std::string("Z=") + (f & Z ? "1" : "0") + " C=" + (f & C ? "1" : "0");
 }
 
 void RunTable(const std::vector<Case>& cases) {
@@ -40,92 +40,92 @@ void RunTable(const std::vector<Case>& cases) {
 
 TEST(Arithmetic, ResultsAndFlags) {
   RunTable({
-      {"ADD carry out and zero", Word(ADD, All, D, S), 0xFFFFFFFF, 1, kNone, 0, kZC},
-      {"ADD no carry", Word(ADD, All, D, S), 5, 7, kZC, 12, kNone},
-      {"SUB borrow", Word(SUB, All, D, S), 5, 7, kNone, 0xFFFFFFFE, kC},
-      {"CMP equal writes nothing", Word(SUB, WZ | WC, D, S), 7, 7, kC, 7, kZ},
-      {"ADDABS adds the magnitude", Word(ADDABS, All, D, S), 10, 0xFFFFFFFD, kNone, 13, kC},
-      {"ADDABS positive", Word(ADDABS, All, D, S), 10, 3, kNone, 13, kNone},
-      {"SUBABS of a negative adds it", Word(SUBABS, All, D, S), 10, 0xFFFFFFFD, kNone, 7, kC},
-      {"SUBABS positive", Word(SUBABS, All, D, S), 10, 3, kC, 7, kNone},
-      {"SUMC subtracts with C", Word(SUMC, All, D, S), 10, 3, kC, 7, kNone},
-      {"SUMC adds without C", Word(SUMC, All, D, S), 10, 3, kNone, 13, kNone},
-      {"SUMC signed overflow", Word(SUMC, All, D, S), 0x7FFFFFFF, 1, kNone, 0x80000000, kC},
-      {"SUMNC adds with C", Word(SUMNC, All, D, S), 10, 3, kC, 13, kNone},
-      {"SUMZ subtracts with Z", Word(SUMZ, All, D, S), 10, 3, kZ, 7, kNone},
-      {"SUMNZ adds with Z", Word(SUMNZ, All, D, S), 10, 3, kZ, 13, kNone},
-      {"MOV C is bit 31", Word(MOV, All, D, S), 1, 0x80000000, kZ, 0x80000000, kC},
-      {"MOV zero", Word(MOV, All, D, S), 1, 0, kNone, 0, kZ},
-      {"NEG positive", Word(NEG, All, D, S), 0, 5, kNone, 0xFFFFFFFB, kNone},
-      {"NEG negative", Word(NEG, All, D, S), 0, 0xFFFFFFFB, kNone, 5, kC},
-      {"ABS negative", Word(ABS, All, D, S), 0, 0xFFFFFFFB, kNone, 5, kC},
-      {"ABS of the most negative", Word(ABS, All, D, S), 0, 0x80000000, kNone, 0x80000000, kC},
-      {"ABSNEG positive", Word(ABSNEG, All, D, S), 0, 5, kNone, 0xFFFFFFFB, kNone},
-      {"ABSNEG negative", Word(ABSNEG, All, D, S), 0, 0xFFFFFFFB, kNone, 0xFFFFFFFB, kC},
-      {"NEGC with C", Word(NEGC, All, D, S), 0, 5, kC, 0xFFFFFFFB, kNone},
-      {"NEGC without C", Word(NEGC, All, D, S), 0, 5, kNone, 5, kNone},
-      {"NEGNC without C", Word(NEGNC, All, D, S), 0, 5, kNone, 0xFFFFFFFB, kNone},
-      {"NEGZ with Z", Word(NEGZ, All, D, S), 0, 5, kZ, 0xFFFFFFFB, kNone},
-      {"NEGNZ with Z", Word(NEGNZ, All, D, S), 0, 5, kZ, 5, kNone},
-      {"ADDS overflow", Word(ADDS, All, D, S), 0x7FFFFFFF, 1, kNone, 0x80000000, kC},
-      {"ADDS unsigned carry only", Word(ADDS, All, D, S), 0xFFFFFFFF, 1, kC, 0, kZ},
-      {"SUBS overflow", Word(SUBS, All, D, S), 0x80000000, 1, kNone, 0x7FFFFFFF, kC},
-      {"SUBS below zero", Word(SUBS, All, D, S), 5, 7, kC, 0xFFFFFFFE, kNone},
-      {"ADDX carries in and keeps Z", Word(ADDX, All, D, S), 0xFFFFFFFF, 0, kZC, 0, kZC},
-      {"ADDX Z chain broken before", Word(ADDX, All, D, S), 0xFFFFFFFF, 0, kC, 0, kC},
-      {"SUBX borrows in", Word(SUBX, All, D, S), 0, 0, kZC, 0xFFFFFFFF, kC},
-      {"CMPX equal keeps Z", Word(SUBX, WZ | WC, D, S), 5, 5, kZ, 5, kZ},
-      {"CMPX equal without Z", Word(SUBX, WZ | WC, D, S), 5, 5, kNone, 5, kNone},
-      {"CMPS signed less", Word(CMPS, WZ | WC, D, S), 0xFFFFFFFF, 1, kNone, 0xFFFFFFFF, kC},
-      {"CMP unsigned of the same", Word(SUB, WZ | WC, D, S), 0xFFFFFFFF, 1, kNone, 0xFFFFFFFF, kNone},
-      {"CMPSX borrow makes equal", Word(CMPSX, WZ | WC, D, S), 5, 4, kZC, 5, kZ},
-      {"CMPSX signed less", Word(CMPSX, WZ | WC, D, S), 0xFFFFFFFF, 0, kZ, 0xFFFFFFFF, kC},
-      {"ADDSX overflow, Z chain", Word(ADDSX, All, D, S), 0x7FFFFFFF, 0, kZC, 0x80000000, kC},
-      {"SUBSX overflow", Word(SUBSX, All, D, S), 0x80000000, 0, kC, 0x7FFFFFFF, kC},
-      {"CMPSUB subtracts", Word(CMPSUB, All, D, S), 10, 3, kNone, 7, kC},
-      {"CMPSUB keeps a smaller D", Word(CMPSUB, All, D, S), 3, 10, kZC, 3, kNone},
-      {"CMPSUB equal", Word(CMPSUB, All, D, S), 3, 3, kNone, 0, kZC},
-      {"MIN raises", Word(MIN, All, D, S), 5, 9, kNone, 9, kC},
-      {"MIN keeps", Word(MIN, All, D, S), 9, 5, kC, 9, kNone},
-      {"MIN Z reports S = 0", Word(MIN, All, D, S), 5, 0, kNone, 5, kZ},
-      {"MAX lowers", Word(MAX, All, D, S), 9, 5, kC, 5, kNone},
-      {"MAX keeps", Word(MAX, All, D, S), 5, 9, kNone, 5, kC},
-      {"MINS raises a negative", Word(MINS, All, D, S), 0xFFFFFFFB, 3, kNone, 3, kC},
-      {"MINS keeps", Word(MINS, All, D, S), 3, 0xFFFFFFFB, kC, 3, kNone},
-      {"MAXS keeps a negative", Word(MAXS, All, D, S), 0xFFFFFFFB, 3, kNone, 0xFFFFFFFB, kC},
-      {"MAXS lowers", Word(MAXS, All, D, S), 3, 0xFFFFFFFB, kC, 0xFFFFFFFB, kNone},
-      {"immediate source", Word(ADD, All | IMM, D, 0x1FF), 1, 0, kNone, 0x200, kNone},
+      {"ADD carry out and zero", Word(ADD, All, D, S), 0xFFFFFFFF, 1, None, 0, ZC},
+      {"ADD no carry", Word(ADD, All, D, S), 5, 7, ZC, 12, None},
+      {"SUB borrow", Word(SUB, All, D, S), 5, 7, None, 0xFFFFFFFE, C},
+      {"CMP equal writes nothing", Word(SUB, WZ | WC, D, S), 7, 7, C, 7, Z},
+      {"ADDABS adds the magnitude", Word(ADDABS, All, D, S), 10, 0xFFFFFFFD, None, 13, C},
+      {"ADDABS positive", Word(ADDABS, All, D, S), 10, 3, None, 13, None},
+      {"SUBABS of a negative adds it", Word(SUBABS, All, D, S), 10, 0xFFFFFFFD, None, 7, C},
+      {"SUBABS positive", Word(SUBABS, All, D, S), 10, 3, C, 7, None},
+      {"SUMC subtracts with C", Word(SUMC, All, D, S), 10, 3, C, 7, None},
+      {"SUMC adds without C", Word(SUMC, All, D, S), 10, 3, None, 13, None},
+      {"SUMC signed overflow", Word(SUMC, All, D, S), 0x7FFFFFFF, 1, None, 0x80000000, C},
+      {"SUMNC adds with C", Word(SUMNC, All, D, S), 10, 3, C, 13, None},
+      {"SUMZ subtracts with Z", Word(SUMZ, All, D, S), 10, 3, Z, 7, None},
+      {"SUMNZ adds with Z", Word(SUMNZ, All, D, S), 10, 3, Z, 13, None},
+      {"MOV C is bit 31", Word(MOV, All, D, S), 1, 0x80000000, Z, 0x80000000, C},
+      {"MOV zero", Word(MOV, All, D, S), 1, 0, None, 0, Z},
+      {"NEG positive", Word(NEG, All, D, S), 0, 5, None, 0xFFFFFFFB, None},
+      {"NEG negative", Word(NEG, All, D, S), 0, 0xFFFFFFFB, None, 5, C},
+      {"ABS negative", Word(ABS, All, D, S), 0, 0xFFFFFFFB, None, 5, C},
+      {"ABS of the most negative", Word(ABS, All, D, S), 0, 0x80000000, None, 0x80000000, C},
+      {"ABSNEG positive", Word(ABSNEG, All, D, S), 0, 5, None, 0xFFFFFFFB, None},
+      {"ABSNEG negative", Word(ABSNEG, All, D, S), 0, 0xFFFFFFFB, None, 0xFFFFFFFB, C},
+      {"NEGC with C", Word(NEGC, All, D, S), 0, 5, C, 0xFFFFFFFB, None},
+      {"NEGC without C", Word(NEGC, All, D, S), 0, 5, None, 5, None},
+      {"NEGNC without C", Word(NEGNC, All, D, S), 0, 5, None, 0xFFFFFFFB, None},
+      {"NEGZ with Z", Word(NEGZ, All, D, S), 0, 5, Z, 0xFFFFFFFB, None},
+      {"NEGNZ with Z", Word(NEGNZ, All, D, S), 0, 5, Z, 5, None},
+      {"ADDS overflow", Word(ADDS, All, D, S), 0x7FFFFFFF, 1, None, 0x80000000, C},
+      {"ADDS unsigned carry only", Word(ADDS, All, D, S), 0xFFFFFFFF, 1, C, 0, Z},
+      {"SUBS overflow", Word(SUBS, All, D, S), 0x80000000, 1, None, 0x7FFFFFFF, C},
+      {"SUBS below zero", Word(SUBS, All, D, S), 5, 7, C, 0xFFFFFFFE, None},
+      {"ADDX carries in and keeps Z", Word(ADDX, All, D, S), 0xFFFFFFFF, 0, ZC, 0, ZC},
+      {"ADDX Z chain broken before", Word(ADDX, All, D, S), 0xFFFFFFFF, 0, C, 0, C},
+      {"SUBX borrows in", Word(SUBX, All, D, S), 0, 0, ZC, 0xFFFFFFFF, C},
+      {"CMPX equal keeps Z", Word(SUBX, WZ | WC, D, S), 5, 5, Z, 5, Z},
+      {"CMPX equal without Z", Word(SUBX, WZ | WC, D, S), 5, 5, None, 5, None},
+      {"CMPS signed less", Word(CMPS, WZ | WC, D, S), 0xFFFFFFFF, 1, None, 0xFFFFFFFF, C},
+      {"CMP unsigned of the same", Word(SUB, WZ | WC, D, S), 0xFFFFFFFF, 1, None, 0xFFFFFFFF, None},
+      {"CMPSX borrow makes equal", Word(CMPSX, WZ | WC, D, S), 5, 4, ZC, 5, Z},
+      {"CMPSX signed less", Word(CMPSX, WZ | WC, D, S), 0xFFFFFFFF, 0, Z, 0xFFFFFFFF, C},
+      {"ADDSX overflow, Z chain", Word(ADDSX, All, D, S), 0x7FFFFFFF, 0, ZC, 0x80000000, C},
+      {"SUBSX overflow", Word(SUBSX, All, D, S), 0x80000000, 0, C, 0x7FFFFFFF, C},
+      {"CMPSUB subtracts", Word(CMPSUB, All, D, S), 10, 3, None, 7, C},
+      {"CMPSUB keeps a smaller D", Word(CMPSUB, All, D, S), 3, 10, ZC, 3, None},
+      {"CMPSUB equal", Word(CMPSUB, All, D, S), 3, 3, None, 0, ZC},
+      {"MIN raises", Word(MIN, All, D, S), 5, 9, None, 9, C},
+      {"MIN keeps", Word(MIN, All, D, S), 9, 5, C, 9, None},
+      {"MIN Z reports S = 0", Word(MIN, All, D, S), 5, 0, None, 5, Z},
+      {"MAX lowers", Word(MAX, All, D, S), 9, 5, C, 5, None},
+      {"MAX keeps", Word(MAX, All, D, S), 5, 9, None, 5, C},
+      {"MINS raises a negative", Word(MINS, All, D, S), 0xFFFFFFFB, 3, None, 3, C},
+      {"MINS keeps", Word(MINS, All, D, S), 3, 0xFFFFFFFB, C, 3, None},
+      {"MAXS keeps a negative", Word(MAXS, All, D, S), 0xFFFFFFFB, 3, None, 0xFFFFFFFB, C},
+      {"MAXS lowers", Word(MAXS, All, D, S), 3, 0xFFFFFFFB, C, 0xFFFFFFFB, None},
+      {"immediate source", Word(ADD, All | IMM, D, 0x1FF), 1, 0, None, 0x200, None},
   });
 }
 
 TEST(Logic, ResultsAndParity) {
   RunTable({
-      {"AND even parity", Word(AND, All, D, S), 0xF0F0, 0x0FF0, kC, 0x00F0, kNone},
-      {"AND zero", Word(AND, All, D, S), 0xF0F0, 0x0F0F, kNone, 0, kZ},
-      {"TEST odd parity, no write", Word(AND, WZ | WC, D, S), 7, 1, kZ, 7, kC},
-      {"ANDN", Word(ANDN, All, D, S), 0xFF, 0x0F, kNone, 0xF0, kNone},
-      {"TESTN", Word(ANDN, WZ | WC, D, S), 0x0F, 0x0F, kC, 0x0F, kZ},
-      {"OR", Word(OR, All, D, S), 1, 2, kC, 3, kNone},
-      {"XOR odd parity", Word(XOR, All, D, S), 3, 1, kNone, 2, kC},
-      {"MUXC with C sets", Word(MUXC, All, D, S), 0xF0, 0x0F, kC, 0xFF, kNone},
-      {"MUXC without C clears", Word(MUXC, All, D, S), 0xFF, 0x0F, kNone, 0xF0, kNone},
-      {"MUXNC with C clears", Word(MUXNC, All, D, S), 0xFF, 0x0F, kC, 0xF0, kNone},
-      {"MUXZ with Z sets", Word(MUXZ, All, D, S), 0, 3, kZ, 3, kNone},
-      {"MUXNZ with Z clears", Word(MUXNZ, All, D, S), 3, 1, kZ, 2, kC},
-      {"ROR", Word(ROR, All | IMM, D, 1), 1, 0, kNone, 0x80000000, kC},
-      {"ROL", Word(ROL, All | IMM, D, 1), 0x80000000, 0, kNone, 1, kC},
-      {"SHR", Word(SHR, All | IMM, D, 4), 0x80000001, 0, kNone, 0x08000000, kC},
-      {"SHL", Word(SHL, All | IMM, D, 4), 0x80000001, 0, kNone, 0x10, kC},
-      {"SHL uses five bits of S", Word(SHL, All | IMM, D, 33), 1, 0, kNone, 2, kNone},
-      {"RCR fills with C", Word(RCR, All | IMM, D, 4), 0x10, 0, kC, 0xF0000001, kNone},
-      {"RCR fills with no C", Word(RCR, All | IMM, D, 4), 0x11, 0, kNone, 0x1, kC},
-      {"RCL fills with C", Word(RCL, All | IMM, D, 4), 0x80000001, 0, kC, 0x1F, kC},
-      {"SAR", Word(SAR, All | IMM, D, 4), 0x80000000, 0, kC, 0xF8000000, kNone},
-      {"REV whole long", Word(REV, All | IMM, D, 0), 1, 0, kNone, 0x80000000, kC},
-      {"REV low bits", Word(REV, All | IMM, D, 28), 0xB, 0, kNone, 0xD, kC},
-      {"MOVS", Word(MOVS, All | IMM, D, 0x123), 0xFFFFFFFF, 0, kNone, 0xFFFFFF23, kNone},
-      {"MOVD", Word(MOVD, All | IMM, D, 0x1FF), 0, 0, kNone, 0x0003FE00, kC},
-      {"MOVI", Word(MOVI, All | IMM, D, 0x1FF), 0, 0, kZ, 0xFF800000, kC},
+      {"AND even parity", Word(AND, All, D, S), 0xF0F0, 0x0FF0, C, 0x00F0, None},
+      {"AND zero", Word(AND, All, D, S), 0xF0F0, 0x0F0F, None, 0, Z},
+      {"TEST odd parity, no write", Word(AND, WZ | WC, D, S), 7, 1, Z, 7, C},
+      {"ANDN", Word(ANDN, All, D, S), 0xFF, 0x0F, None, 0xF0, None},
+      {"TESTN", Word(ANDN, WZ | WC, D, S), 0x0F, 0x0F, C, 0x0F, Z},
+      {"OR", Word(OR, All, D, S), 1, 2, C, 3, None},
+      {"XOR odd parity", Word(XOR, All, D, S), 3, 1, None, 2, C},
+      {"MUXC with C sets", Word(MUXC, All, D, S), 0xF0, 0x0F, C, 0xFF, None},
+      {"MUXC without C clears", Word(MUXC, All, D, S), 0xFF, 0x0F, None, 0xF0, None},
+      {"MUXNC with C clears", Word(MUXNC, All, D, S), 0xFF, 0x0F, C, 0xF0, None},
+      {"MUXZ with Z sets", Word(MUXZ, All, D, S), 0, 3, Z, 3, None},
+      {"MUXNZ with Z clears", Word(MUXNZ, All, D, S), 3, 1, Z, 2, C},
+      {"ROR", Word(ROR, All | IMM, D, 1), 1, 0, None, 0x80000000, C},
+      {"ROL", Word(ROL, All | IMM, D, 1), 0x80000000, 0, None, 1, C},
+      {"SHR", Word(SHR, All | IMM, D, 4), 0x80000001, 0, None, 0x08000000, C},
+      {"SHL", Word(SHL, All | IMM, D, 4), 0x80000001, 0, None, 0x10, C},
+      {"SHL uses five bits of S", Word(SHL, All | IMM, D, 33), 1, 0, None, 2, None},
+      {"RCR fills with C", Word(RCR, All | IMM, D, 4), 0x10, 0, C, 0xF0000001, None},
+      {"RCR fills with no C", Word(RCR, All | IMM, D, 4), 0x11, 0, None, 0x1, C},
+      {"RCL fills with C", Word(RCL, All | IMM, D, 4), 0x80000001, 0, C, 0x1F, C},
+      {"SAR", Word(SAR, All | IMM, D, 4), 0x80000000, 0, C, 0xF8000000, None},
+      {"REV whole long", Word(REV, All | IMM, D, 0), 1, 0, None, 0x80000000, C},
+      {"REV low bits", Word(REV, All | IMM, D, 28), 0xB, 0, None, 0xD, C},
+      {"MOVS", Word(MOVS, All | IMM, D, 0x123), 0xFFFFFFFF, 0, None, 0xFFFFFF23, None},
+      {"MOVD", Word(MOVD, All | IMM, D, 0x1FF), 0, 0, None, 0x0003FE00, C},
+      {"MOVI", Word(MOVI, All | IMM, D, 0x1FF), 0, 0, Z, 0xFF800000, C},
   });
 }
 
@@ -169,7 +169,7 @@ TEST(Flow, DjnzFlagsAndBreakInstruction) {
   b.cog.ram[D] = 0;
   b.cog.ram[12] = Word(DJNZ, WZ | WC | WR | IMM, D, 30);
   b.cog.Step();
-  EXPECT_EQ(b.cog.flags, kC);  // borrow from 0, result not zero
+  EXPECT_EQ(b.cog.flags, C);  // borrow from 0, result not zero
 
   Bench k;
   k.cog.ram[9] = 0x5C7C0000;
@@ -198,8 +198,7 @@ TEST(Conditions, AllSixteenOverTheFlags) {
       b.cog.flags = f;
       b.cog.ram[12] = Word(ADD, WR | IMM, D, 1, cond);
       b.cog.Step();
-      EXPECT_EQ(b.cog.ram[D] == 1, conditions[cond](f & kC, f & kZ))
-          << "condition " << cond << " flags " << f;
+      EXPECT_EQ(b.cog.ram[D] == 1, conditions[cond](f & C, f & Z)) << "condition " << cond << " flags " << f;
     }
   }
 }
@@ -257,21 +256,21 @@ TEST(Counters, WritesTakeEffectAtTheEndOfTheWritingInstruction) {
     std::uint32_t word;        // the instruction at 12; 13 reads PHSA
     std::uint32_t read;
   };
-  constexpr std::uint32_t kNco = 0b00100u << 26;
+  constexpr std::uint32_t Nco = 0b00100u << 26;
   const CounterCase cases[] = {
-      {"running counter", kNco, 1, 0, 6},
-      {"PHSA cleared", kNco, 1, Word(MOV, WR | IMM, reg::Phsa, 0), 2},
-      {"PHSA set", kNco, 1, Word(MOV, WR | IMM, reg::Phsa, 100), 102},
+      {"running counter", Nco, 1, 0, 6},
+      {"PHSA cleared", Nco, 1, Word(MOV, WR | IMM, reg::Phsa, 0), 2},
+      {"PHSA set", Nco, 1, Word(MOV, WR | IMM, reg::Phsa, 100), 102},
       {"counter started", 0, 1, Word(MOV, WR, reg::Ctra, 20), 2},
-      {"counter stopped", kNco, 1, Word(MOV, WR | IMM, reg::Ctra, 0), 4},
-      {"FRQA changed: the old one counts during the write", kNco, 1, Word(MOV, WR | IMM, reg::Frqa, 3), 10},
+      {"counter stopped", Nco, 1, Word(MOV, WR | IMM, reg::Ctra, 0), 4},
+      {"FRQA changed: the old one counts during the write", Nco, 1, Word(MOV, WR | IMM, reg::Frqa, 3), 10},
   };
   for (const CounterCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bench b;
     b.cog.Poke(reg::Ctra, c.ctra);
     b.cog.Poke(reg::Frqa, c.frqa);
-    b.cog.ram[20] = kNco;
+    b.cog.ram[20] = Nco;
     b.cog.ram[12] = c.word;
     b.cog.ram[13] = Word(MOV, WR, 22, reg::Phsa);
     b.RunTo(14);
@@ -306,8 +305,8 @@ TEST(Pipeline, InstructionAtTheLastAddressIsCancelled) {
 // calls and returns, starts, writes and stops a counter that drives a pin, reads CNT and PHSA,
 // waits for CNT and goes to the hub.
 TEST(RunUntil, RunsCodeAsSteppingDoes) {
-  constexpr std::uint32_t kNco = (0b00100u << 26) | 5;  // NCO on pin 5
-  constexpr std::uint32_t kIfC = 0xCu, kIfZ = 0xAu;
+  constexpr std::uint32_t Nco = (0b00100u << 26) | 5;  // NCO on pin 5
+  constexpr std::uint32_t IfC = 0xCu, IfZ = 0xAu;
   auto load = [&](Bench& b) {
     const std::uint32_t code[] = {
         Word(MOV, WR | IMM, reg::Dira, 1u << 5),  // 12
@@ -316,9 +315,9 @@ TEST(RunUntil, RunsCodeAsSteppingDoes) {
         Word(XOR, WR, 64, 62),                    // 15
         Word(MOVS, WR, 17, 62),                   // 16 writes the next instruction
         Word(MOV, WR | IMM, 72, 0),               // 17 runs as fetched
-        Word(ADD, WR | IMM, 70, 1, kIfC),         // 18
+        Word(ADD, WR | IMM, 70, 1, IfC),          // 18
         Word(AND, IMM | WZ, 62, 3),               // 19 TEST
-        Word(JMPRET, WR | IMM, 41, 40, kIfZ),     // 20 CALL #40
+        Word(JMPRET, WR | IMM, 41, 40, IfZ),      // 20 CALL #40
         Word(MOV, WR, 66, reg::Phsa),             // 21
         Word(MOV, WR, 65, reg::Cnt),              // 22
         Word(ADD, WR | IMM, 65, 40),              // 23
@@ -326,10 +325,10 @@ TEST(RunUntil, RunsCodeAsSteppingDoes) {
         Word(WRLONG, 0, 62, 67),                  // 25
         Word(RDLONG, WR | WZ, 68, 67),            // 26
         Word(AND, IMM | WZ, 62, 7),               // 27
-        Word(MOV, WR, reg::Ctra, 61, kIfZ),       // 28 counter on
-        Word(MOV, WR | IMM, reg::Phsa, 9, kIfZ),  // 29
+        Word(MOV, WR, reg::Ctra, 61, IfZ),        // 28 counter on
+        Word(MOV, WR | IMM, reg::Phsa, 9, IfZ),   // 29
         Word(AND, IMM | WZ, 62, 15),              // 30
-        Word(MOV, WR | IMM, reg::Ctra, 0, kIfZ),  // 31 counter off
+        Word(MOV, WR | IMM, reg::Ctra, 0, IfZ),   // 31 counter off
         Word(DJNZ, WR | IMM, 69, 14),             // 32
         Word(MOV, WR | IMM, 69, 25),              // 33
         Word(JMPRET, IMM, 0, 14),                 // 34 JMP #14
@@ -338,7 +337,7 @@ TEST(RunUntil, RunsCodeAsSteppingDoes) {
     b.cog.ram[40] = Word(ROL, WR | IMM | WC, 63, 1);  // the subroutine
     b.cog.ram[41] = Word(JMPRET, IMM, 0, 0);          // its RET
     b.cog.ram[60] = 0x10000000u;
-    b.cog.ram[61] = kNco;
+    b.cog.ram[61] = Nco;
     b.cog.ram[63] = 0x80000001u;
     b.cog.ram[67] = 0x100;
     b.cog.ram[69] = 25;
@@ -347,14 +346,14 @@ TEST(RunUntil, RunsCodeAsSteppingDoes) {
   Bench run;
   load(stepped);
   load(run);
-  constexpr std::uint64_t kEnd = 40000;
+  constexpr std::uint64_t End = 40000;
   std::uint64_t steps = 0;
-  while (stepped.cog.time < kEnd) {
+  while (stepped.cog.time < End) {
     stepped.cog.Step();
     ++steps;
   }
   std::uint64_t ran = 0;
-  while (run.cog.time < kEnd) ran += run.cog.RunUntil(std::min<std::uint64_t>(kEnd, run.cog.time + 5000));
+  while (run.cog.time < End) ran += run.cog.RunUntil(std::min<std::uint64_t>(End, run.cog.time + 5000));
   EXPECT_EQ(ran, steps);
   EXPECT_EQ(run.cog.time, stepped.cog.time);
   EXPECT_EQ(run.cog.pc, stepped.cog.pc);

@@ -14,9 +14,9 @@ namespace {
 using virk::test::Bytes;
 using virk::test::Frame;
 
-constexpr std::uint32_t kDriver = 0x100;    // a cog image that uses its first longs itself
-constexpr std::uint32_t kDebugged = 0x800;  // twelve zero longs, then the code to debug
-constexpr std::uint32_t kCogNew = 8;
+constexpr std::uint32_t Driver = 0x100;    // a cog image that uses its first longs itself
+constexpr std::uint32_t Debugged = 0x800;  // twelve zero longs, then the code to debug
+constexpr std::uint32_t CogNew = 8;
 
 void PutLong(LoadedProgram& program, std::uint32_t address, std::uint32_t value) {
   for (std::uint32_t k = 0; k < 4; ++k)
@@ -37,10 +37,10 @@ LoadedProgram Booting() {
       Word(ADD, WR | IMM, 22, 1),
       Word(JMPRET, IMM, 0, 5),
   };
-  for (std::uint32_t i = 0; i < std::size(driver); ++i) PutLong(program, kDriver + 4 * i, driver[i]);
-  PutLong(program, kDriver + 4 * 21, 40000);
-  PutLong(program, kDebugged + 4 * 12, Word(ADD, WR | IMM, 30, 1));
-  PutLong(program, kDebugged + 4 * 13, Word(JMPRET, IMM, 0, 12));
+  for (std::uint32_t i = 0; i < std::size(driver); ++i) PutLong(program, Driver + 4 * i, driver[i]);
+  PutLong(program, Driver + 4 * 21, 40000);
+  PutLong(program, Debugged + 4 * 12, Word(ADD, WR | IMM, 30, 1));
+  PutLong(program, Debugged + 4 * 13, Word(JMPRET, IMM, 0, 12));
   return program;
 }
 
@@ -51,16 +51,16 @@ void StartCogZero(Propeller& chip) {
       Word(JMPRET, IMM, 0, 2),  //
       0,                        //
       0,                        //
-      (kDriver >> 2) << 4 | kCogNew,
-      (0x40u >> 2) << 18 | (kDebugged >> 2) << 4 | kCogNew,
+      (Driver >> 2) << 4 | CogNew,
+      (0x40u >> 2) << 18 | (Debugged >> 2) << 4 | CogNew,
   };
   chip.StartCog(0, code, 0, 0);
 }
 
 struct Booted {
-  explicit Booted(std::optional<int> debug_cog = std::nullopt) : program(Booting()) {
+  explicit Booted(std::optional<int> debugCog = std::nullopt) : program(Booting()) {
     chip.LoadHub(program.hub);
-    kernel = std::make_unique<DebugKernel>(chip, program, debug_cog);
+    kernel = std::make_unique<DebugKernel>(chip, program, debugCog);
   }
   void Run(std::uint64_t clocks) {
     chip.RunUntil(chip.now() + clocks);
@@ -84,7 +84,7 @@ TEST(KernelBoot, TheFirstCogStartedWithRoomForTheKernelIsDebugged) {
   b.Run(3 * kCogLoadClocks);
   ASSERT_TRUE(b.kernel->found());
   EXPECT_EQ(b.kernel->cog_id(), 2);
-  EXPECT_EQ(b.Answer(), kDebugged);  // the "i" sent early, answered now
+  EXPECT_EQ(b.Answer(), Debugged);  // the "i" sent early, answered now
   Cog& cog = b.chip.cog(2);
   EXPECT_EQ(cog.pc, kProgramStart);
   EXPECT_EQ(cog.ram[0], KernelWords()[0]);
@@ -103,9 +103,9 @@ TEST(KernelBoot, TheFirstCogStartedWithRoomForTheKernelIsDebugged) {
   EXPECT_EQ(b.kernel->TakeOutput(), (Bytes{0x06, 0x00, 0, 0, 1u << 5, 0, 0, 0}));
 
   // "p" starts the cog again from its hub image as it is now.
-  PutLong(b.program, kDebugged + 4 * 12, Word(ADD, WR | IMM, 30, 2));
+  PutLong(b.program, Debugged + 4 * 12, Word(ADD, WR | IMM, 30, 2));
   for (std::uint32_t k = 0; k < 4; ++k) {
-    (void)b.chip.HubWrite(kDebugged + 48 + k, HubWidth::Byte, b.program.hub[kDebugged + 48 + k]);
+    (void)b.chip.HubWrite(Debugged + 48 + k, HubWidth::Byte, b.program.hub[Debugged + 48 + k]);
   }
   b.kernel->Receive(Frame(KernelLetter::Stop, 0));
   EXPECT_EQ(cog.ram[30], 0u);
@@ -121,7 +121,7 @@ TEST(KernelBoot, DebugCogOptionChoosesAnother) {
   ASSERT_TRUE(b.kernel->found());
   EXPECT_EQ(b.kernel->cog_id(), 1);
   b.kernel->Receive(Frame(KernelLetter::Info, 0));
-  EXPECT_EQ(b.Answer(), kDriver);
+  EXPECT_EQ(b.Answer(), Driver);
   EXPECT_EQ(b.chip.mode(2), CogMode::Pasm);  // the other one runs undebugged
   EXPECT_FALSE(b.chip.held(2));
 }

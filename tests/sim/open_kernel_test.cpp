@@ -20,11 +20,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kBreak = 0x5CFC1200;
-constexpr std::uint32_t kHubScratch = 0x7000;
+constexpr std::uint32_t BreakWord = 0x5CFC1200;
+constexpr std::uint32_t HubScratch = 0x7000;
 
 // Steps through the instruction groups, then loops for ever.
-constexpr const char* kSteps = R"(
+constexpr const char* Steps = R"(
 PUB start
 DAT
               org       0
@@ -49,7 +49,7 @@ n             long      0                       ' 28
 )";
 
 // Toggles P0 every 25 ms.
-constexpr const char* kBlink = R"(
+constexpr const char* Blink = R"(
 CON
   _clkmode = xtal1 + pll16x
   _xinfreq = 5_000_000
@@ -99,7 +99,7 @@ Bytes BreakReport(std::uint32_t address, int c, int z) {
 }
 
 TEST(OpenKernelImage, HeaderChecksumAndBootInOurInterpreter) {
-  const auto image = BuildImage(kSteps);
+  const auto image = BuildImage(Steps);
   const Bytes& b = image.bytes;
   ASSERT_GE(b.size(), 16u);
   EXPECT_EQ(Long(b, 0), 80'000'000u);
@@ -131,7 +131,7 @@ TEST(OpenKernelImage, HeaderChecksumAndBootInOurInterpreter) {
   EXPECT_EQ(hubLong(image.codeAddress + 4 * 6), mailbox + 4);
   EXPECT_EQ(hubLong(mailbox), 0u);
   EXPECT_EQ(hubLong(mailbox + 8), 2u) << "cog 0 boots, the monitor takes cog 1, the program cog 2";
-  EXPECT_EQ(hubLong(kHubScratch), 0u) << "the program waits for the debugger";
+  EXPECT_EQ(hubLong(HubScratch), 0u) << "the program waits for the debugger";
 }
 
 TEST(OpenKernelImage, SourcesItCannotCarryAreRefusedWithTheReason) {
@@ -203,10 +203,10 @@ class OpenKernel : public ::testing::Test {
 };
 
 TEST_F(OpenKernel, AnswersInfoDumpAndHubBlock) {
-  Start(kSteps);
+  Start(Steps);
   const auto cog = FirstDump();
   ASSERT_EQ(cog.size(), 512u);
-  const auto program = AssembleText(kSteps).cogImage;
+  const auto program = AssembleText(Steps).cogImage;
   // The stub's code; register 3 holds the instruction fed last.
   for (std::uint32_t a : {0u, 1u, 2u, 4u})
     EXPECT_EQ(cog[a], Long(image_.bytes, image_.kernelAddress + 4 * a)) << a;
@@ -221,7 +221,7 @@ TEST_F(OpenKernel, AnswersInfoDumpAndHubBlock) {
 }
 
 TEST_F(OpenKernel, StepsEachInstructionGroupAndCarriesTheFlags) {
-  Start(kSteps);
+  Start(Steps);
   ASSERT_EQ(FirstDump().size(), 512u);
   const struct {
     std::uint32_t address;
@@ -242,11 +242,11 @@ TEST_F(OpenKernel, StepsEachInstructionGroupAndCarriesTheFlags) {
     ASSERT_EQ(cog.size(), 512u);
     EXPECT_EQ(cog[s.reg], s.value) << "after the step at " << s.address;
   }
-  target_->Command(KernelLetter::HubBlock, kHubScratch);
+  target_->Command(KernelLetter::HubBlock, HubScratch);
   EXPECT_EQ(Long(target_->Read(512), 0), 8u);
 
   // "e": a word of VIRK's own in place of the one at the address; the word 0 does nothing.
-  const std::uint32_t add = AssembleText(kSteps).cogImage[13];  // add x, #3
+  const std::uint32_t add = AssembleText(Steps).cogImage[13];  // add x, #3
   target_->Command(KernelLetter::Low, add & 0xFFFFu);
   target_->Command(KernelLetter::High, add >> 16);
   EXPECT_EQ(Step(KernelLetter::StepWord, 17), 0x7F06u | 8u << 18 | 2u << 16) << "add writes no flags";
@@ -257,7 +257,7 @@ TEST_F(OpenKernel, StepsEachInstructionGroupAndCarriesTheFlags) {
 }
 
 TEST_F(OpenKernel, DumpShowsLivePARCntAndIna) {
-  Start(kSteps);
+  Start(Steps);
   ASSERT_EQ(FirstDump().size(), 512u);
   for (std::uint32_t a : {19u, 20u, 21u}) (void)Step(KernelLetter::Step, a);  // write the shadows
   const auto first = target_->Dump();
@@ -271,7 +271,7 @@ TEST_F(OpenKernel, DumpShowsLivePARCntAndIna) {
 }
 
 TEST_F(OpenKernel, BreakpointsWritesAndRunToABreak) {
-  Start(kSteps);
+  Start(Steps);
   ASSERT_EQ(FirstDump().size(), 512u);
   target_->Command(KernelLetter::Break, 17);
   target_->Command(KernelLetter::Low, 0x5678);
@@ -280,7 +280,7 @@ TEST_F(OpenKernel, BreakpointsWritesAndRunToABreak) {
   target_->Command(KernelLetter::Write, 5);  // the stub's own longs stay as they are
   auto cog = target_->Dump();
   ASSERT_EQ(cog.size(), 512u);
-  EXPECT_EQ(cog[17], kBreak);
+  EXPECT_EQ(cog[17], BreakWord);
   EXPECT_EQ(cog[28], 0x12345678u);
   EXPECT_EQ(cog[5], 0u);
 
@@ -291,14 +291,14 @@ TEST_F(OpenKernel, BreakpointsWritesAndRunToABreak) {
   EXPECT_EQ(cog[25], 8u) << "12 to 16 ran";
   EXPECT_EQ(cog[9] & 0x1FFu, 18u) << "the return address in register 9";
   // The user's word back, stepped off the breakpoint: flags come from the program.
-  const std::uint32_t cmp = AssembleText(kSteps).cogImage[17];  // cmp x, #9 wc, wz
+  const std::uint32_t cmp = AssembleText(Steps).cogImage[17];  // cmp x, #9 wc, wz
   target_->Command(KernelLetter::Low, cmp & 0xFFFFu);
   target_->Command(KernelLetter::High, cmp >> 16);
   EXPECT_EQ(Step(KernelLetter::StepWord, 17), 0x7F06u | 8u << 18 | 2u << 16);
 }
 
 TEST_F(OpenKernel, StopEndsAnEndlessLoopAndRestoresTheProgram) {
-  Start(kSteps);
+  Start(Steps);
   const auto loaded = FirstDump();
   ASSERT_EQ(loaded.size(), 512u);
   target_->Command(KernelLetter::Break, 13);
@@ -321,7 +321,7 @@ TEST_F(OpenKernel, StopEndsAnEndlessLoopAndRestoresTheProgram) {
 }
 
 TEST_F(OpenKernel, JunkIsDroppedAndFramesAfterItAreAnswered) {
-  Start(kSteps);
+  Start(Steps);
   ASSERT_EQ(FirstDump().size(), 512u);
   // Stray bytes, a frame start before a byte that is no letter, a letter the kernel does not
   // know, then the real frame.
@@ -334,7 +334,7 @@ TEST_F(OpenKernel, JunkIsDroppedAndFramesAfterItAreAnswered) {
 }
 
 TEST_F(OpenKernel, PinReportsWhileRunningAtMostEveryTenthOfASecond) {
-  Start(kBlink, {});  // in real time
+  Start(Blink, {});  // in real time
   const auto before = FirstDump();
   ASSERT_EQ(before.size(), 512u);
   target_->Command(KernelLetter::Run, 12);

@@ -9,7 +9,7 @@ namespace virk::sim::test {
 
 // Effects and the immediate bit of an instruction word.
 enum Bits : std::uint32_t { WZ = 1u << 25, WC = 1u << 24, WR = 1u << 23, IMM = 1u << 22 };
-inline constexpr std::uint32_t kAlways = 0xFu;
+inline constexpr std::uint32_t Always = 0xFu;
 
 // Instruction fields (bits 31..26) as the P8X32A tables list them.
 enum Op : std::uint32_t {
@@ -80,7 +80,7 @@ enum Op : std::uint32_t {
 
 // An instruction word: 6-bit instruction, effects/immediate bits, condition, destination, source.
 constexpr std::uint32_t Word(std::uint32_t instruction, std::uint32_t bits, std::uint32_t d, std::uint32_t s,
-                             std::uint32_t condition = kAlways) {
+                             std::uint32_t condition = Always) {
   return instruction << 26 | bits | condition << 18 | (d & 0x1FFu) << 9 | (s & 0x1FFu);
 }
 

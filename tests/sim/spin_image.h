@@ -9,7 +9,7 @@ namespace virk::sim::test {
 // method and no sub-objects, its DAT section (`dat`), a few bytes of method code, and a checksum
 // that makes the booted hub RAM sum to zero.
 inline std::vector<std::uint8_t> MakeSpinImage(const std::vector<std::uint32_t>& dat,
-                                               std::uint32_t clock_frequency = 80'000'000) {
+                                               std::uint32_t clockFrequency = 80'000'000) {
   std::vector<std::uint8_t> b(16, 0);
   auto put16 = [&](std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);
@@ -19,22 +19,22 @@ inline std::vector<std::uint8_t> MakeSpinImage(const std::vector<std::uint32_t>&
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
   const std::uint32_t pbase = 0x10;
-  const std::uint32_t dat_offset = 8;  // header long + one method long
-  const std::uint32_t code_offset = dat_offset + 4 * static_cast<std::uint32_t>(dat.size());
-  const std::uint32_t object_length = code_offset + 4;
-  push32(object_length | 2u << 16);  // length, methods + 1, no objects
-  push32(code_offset);               // method 1: code offset, no locals
+  const std::uint32_t datOffset = 8;  // header long + one method long
+  const std::uint32_t codeOffset = datOffset + 4 * static_cast<std::uint32_t>(dat.size());
+  const std::uint32_t objectLength = codeOffset + 4;
+  push32(objectLength | 2u << 16);  // length, methods + 1, no objects
+  push32(codeOffset);               // method 1: code offset, no locals
   for (std::uint32_t v : dat) push32(v);
   push32(0x32323232);  // method code (returns)
-  const std::uint32_t vbase = pbase + object_length;
+  const std::uint32_t vbase = pbase + objectLength;
   const std::uint32_t dbase = vbase + 8;
   for (int i = 0; i < 4; ++i)
-    b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(clock_frequency >> (8 * i));
+    b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(clockFrequency >> (8 * i));
   b[4] = 0x6F;
   put16(6, pbase);
   put16(8, vbase);
   put16(10, dbase);
-  put16(12, pbase + code_offset);
+  put16(12, pbase + codeOffset);
   put16(14, dbase + 4);
   unsigned sum = 0xEC;  // the two stack-frame longs the booter adds
   for (std::uint8_t v : b) sum += v;
@@ -54,11 +54,11 @@ struct HandMethod {
   std::uint32_t locals = 0;  // bytes
 };
 
-inline HandImage MakeHandImage(const std::vector<HandMethod>& methods, std::uint32_t dat_longs = 4) {
+inline HandImage MakeHandImage(const std::vector<HandMethod>& methods, std::uint32_t datLongs = 4) {
   const auto count = static_cast<std::uint32_t>(methods.size());
   const std::uint32_t pbase = 0x10;
-  const std::uint32_t dat_offset = 4 + 4 * count;
-  std::vector<std::uint8_t> object(dat_offset + 4 * dat_longs, 0);
+  const std::uint32_t datOffset = 4 + 4 * count;
+  std::vector<std::uint8_t> object(datOffset + 4 * datLongs, 0);
   auto put16 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -92,7 +92,7 @@ inline HandImage MakeHandImage(const std::vector<HandMethod>& methods, std::uint
   unsigned sum = 0xEC;  // the two stack-frame longs the booter adds
   for (std::uint8_t v : b) sum += v;
   b[5] = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
-  return {b, pbase + dat_offset};
+  return {b, pbase + datOffset};
 }
 
 }  // namespace virk::sim::test

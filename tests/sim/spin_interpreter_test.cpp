@@ -29,8 +29,8 @@ struct Booted {
   std::uint32_t dat;
 };
 
-constexpr std::uint8_t kCnt = 0x91;  // register op byte: read CNT
-constexpr std::uint8_t kForever[] = {0x04, 0x7E};
+constexpr std::uint8_t Cnt = 0x91;  // register op byte: read CNT
+constexpr std::uint8_t Forever[] = {0x04, 0x7E};
 
 // Stores the top of the stack into DAT long `index` of the one-method images below.
 std::vector<std::uint8_t> StoreDat(std::uint32_t index) {
@@ -48,9 +48,9 @@ std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> 
 TEST(SpinInterpreter, WaitcntNeedsAnOffsetOfAtLeast381) {
   for (const std::uint32_t offset : {381u, 380u, 2000u}) {
     const auto code = Join({{0x39, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset),
-                             0x3F, kCnt, 0xEC, 0x23, 0x36},
+                             0x3F, Cnt, 0xEC, 0x23, 0x36},
                             StoreDat(0),
-                            {kForever[0], kForever[1]}});
+                            {Forever[0], Forever[1]}});
     Booted b(MakeHandImage({{code}}), 80'000);
     EXPECT_EQ(b.Dat(0), offset >= 381 ? 1u : 0u) << offset;
   }
@@ -66,7 +66,7 @@ TEST(SpinInterpreter, CogZeroStopsWhenItsFirstMethodEnds) {
 
 // Cog 0 starts after the interpreter has loaded; its CNT then runs on with every bytecode.
 TEST(SpinInterpreter, FirstBytecodeRunsAfterTheLoadAndTimeAdvances) {
-  const auto code = Join({{0x3F, kCnt}, StoreDat(0), {0x3F, kCnt}, StoreDat(1), {kForever[0], kForever[1]}});
+  const auto code = Join({{0x3F, Cnt}, StoreDat(0), {0x3F, Cnt}, StoreDat(1), {Forever[0], Forever[1]}});
   Booted b(MakeHandImage({{code}}), 20'000);
   EXPECT_GT(b.Dat(0), kCogLoadClocks);
   EXPECT_GT(b.Dat(1), b.Dat(0) + 100) << "a store and a CNT read take more than 100 clocks";
@@ -75,8 +75,7 @@ TEST(SpinInterpreter, FirstBytecodeRunsAfterTheLoadAndTimeAdvances) {
 
 // CLKSET(mode, frequency) writes both into the header longs and switches the clock.
 TEST(SpinInterpreter, ClksetSetsTheClockAndTheHeader) {
-  const auto code =
-      Join({{0x35, 0x3A, 0xB7, 0x1B, 0x00, 0x20}, {kForever[0], kForever[1]}});  // RCFAST, 12 MHz
+  const auto code = Join({{0x35, 0x3A, 0xB7, 0x1B, 0x00, 0x20}, {Forever[0], Forever[1]}});  // RCFAST, 12 MHz
   Booted b(MakeHandImage({{code}}), 20'000);
   EXPECT_EQ(b.chip.clock_frequency(), 12'000'000u);
   EXPECT_EQ(b.chip.PeekHubLong(0), 12'000'000u);
@@ -87,13 +86,13 @@ TEST(SpinInterpreter, ClksetSetsTheClockAndTheHeader) {
 TEST(SpinInterpreter, CountersRunInASpinCog) {
   const auto code = Join({{0x36, 0x3F, 0xBA},                          // FRQA := 1
                           {0x3B, 0x10, 0x00, 0x00, 0x00, 0x3F, 0xB8},  // CTRA := NCO, pin 0
-                          {0x3F, kCnt},
+                          {0x3F, Cnt},
                           StoreDat(0),
                           {0x3F, 0x9C},  // PHSA
                           StoreDat(1),
-                          {0x3F, kCnt},
+                          {0x3F, Cnt},
                           StoreDat(2),
-                          {kForever[0], kForever[1]}});
+                          {Forever[0], Forever[1]}});
   Booted b(MakeHandImage({{code}}), 40'000);
   EXPECT_GT(b.Dat(1), 0u);
   EXPECT_GT(b.Dat(1), b.Dat(2) - b.Dat(0) - 200) << "PHSA counted about the clocks between the CNT reads";

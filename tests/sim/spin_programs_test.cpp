@@ -17,12 +17,12 @@
 namespace virk::sim::test {
 namespace {
 
-const std::filesystem::path kProgramDir = VIRK_SOURCE_DIR "/../shared/spin-tests";
+const std::filesystem::path ProgramDir = VIRK_SOURCE_DIR "/../shared/spin-tests";
 
 std::vector<std::string> ProgramNames() {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(kProgramDir, ec)) {
+  for (const auto& e : std::filesystem::directory_iterator(ProgramDir, ec)) {
     const std::string file = e.path().filename().string();
     const std::string suffix = ".expect.json";
     if (file.size() > suffix.size() && file.ends_with(suffix))
@@ -45,14 +45,14 @@ std::uint32_t Item(const std::vector<std::uint8_t>& hub, std::uint32_t address, 
 
 class SpinProgram : public ::testing::TestWithParam<std::string> {};
 
-TEST(SpinPrograms, AllFourteenAreThere) { EXPECT_EQ(ProgramNames().size(), 14u) << kProgramDir; }
+TEST(SpinPrograms, AllFourteenAreThere) { EXPECT_EQ(ProgramNames().size(), 14u) << ProgramDir; }
 
 TEST_P(SpinProgram, LeavesTheExpectedResults) {
-  const auto expect = nlohmann::json::parse(std::ifstream(kProgramDir / (GetParam() + ".expect.json")));
+  const auto expect = nlohmann::json::parse(std::ifstream(ProgramDir / (GetParam() + ".expect.json")));
   TempDir dir;
-  const auto dump = dir.path() / "hub.bin";
+  const auto dump = dir.Path() / "hub.bin";
   TargetProcess target({"--run-for", std::to_string(expect["run_ms"].get<int>()), "--dump-hub", dump.string(),
-                        (kProgramDir / expect["binary"].get<std::string>()).string()});
+                        (ProgramDir / expect["binary"].get<std::string>()).string()});
   ASSERT_EQ(target.Wait(), 0) << target.Stderr();
   const auto hub = ReadBytes(dump);
   ASSERT_EQ(hub.size(), 0x8000u);
@@ -72,10 +72,10 @@ TEST_P(SpinProgram, LeavesTheExpectedResults) {
 // A program that cannot be booted ends the run at once with exit code 2 and a message.
 TEST(SpinPrograms, RunForRefusesWhatItCannotBoot) {
   TempDir dir;
-  const auto cog_image = dir.Write("cog.bin", std::vector<std::uint8_t>(2048, 0));
+  const auto cogImage = dir.Write("cog.bin", std::vector<std::uint8_t>(2048, 0));
   const auto truncated = dir.Write("short.binary", std::vector<std::uint8_t>(10, 0));
   for (const auto& [path, reason] :
-       {std::pair{cog_image, "boots a Spin image"}, std::pair{truncated, "truncated"}}) {
+       {std::pair{cogImage, "boots a Spin image"}, std::pair{truncated, "truncated"}}) {
     TargetProcess target({"--run-for", "10", path.string()});
     EXPECT_EQ(target.Wait(), 2) << path;
     EXPECT_NE(target.Stderr().find(reason), std::string::npos) << path;

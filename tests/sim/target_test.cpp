@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kBreak = 0x5CFC1200;
+constexpr std::uint32_t BreakWord = 0x5CFC1200;
 
 // DAT of the test program: 12 kernel longs (as an assembler would leave them) and then
 //   12  MOV 30, #0 WZ     Z = 1
@@ -70,7 +70,7 @@ TEST_F(TargetTest, BreakpointRunStepAndSubstitutedWord) {
   EXPECT_EQ(target_->Read(4), (Bytes{0x06, 0x7F, 16 << 2 | 3, 0}));
   auto cog = target_->Dump();
   ASSERT_EQ(cog.size(), 512u);
-  EXPECT_EQ(cog[15], kBreak);
+  EXPECT_EQ(cog[15], BreakWord);
   EXPECT_EQ(cog[30], 1u);
 
   // "s" carries out one instruction and reports address 8.
@@ -86,7 +86,7 @@ TEST_F(TargetTest, BreakpointRunStepAndSubstitutedWord) {
   EXPECT_EQ(target_->Read(4), (Bytes{0x06, 0x7F, 8 << 2 | 3, 0}));
   cog = target_->Dump();
   EXPECT_EQ(cog[30], 42u);
-  EXPECT_EQ(cog[15], kBreak);
+  EXPECT_EQ(cog[15], BreakWord);
 
   // "w" writes a long; "p" puts everything back as loaded.
   target_->Command(KernelLetter::Write, 13);
@@ -217,7 +217,7 @@ TEST(Target, BootedProgramStartsTheDebuggedCog) {
 TEST(Target, LinkIsMadeAndRemoved) {
   TempDir dir;
   std::vector<std::uint8_t> cog(2048, 0);
-  const auto link = dir.path() / "propeller";
+  const auto link = dir.Path() / "propeller";
   {
     TargetProcess target({"--link", link.string(), dir.Write("a.cog", cog).string()});
     const std::string device = target.ReadDevice();
@@ -242,7 +242,7 @@ TEST(Target, BadProgramsExitWithCode2AndAMessage) {
       {{dir.Write("bad.binary", corrupt).string()}, "checksum"},
       {{"--cog-offset", "0x9000", dir.Write("ok.binary", image).string()}, "cog offset"},
       {{dir.Write("odd.cog", Bytes(100, 0)).string()}, "2048"},
-      {{(dir.path() / "missing.binary").string()}, "missing.binary"},
+      {{(dir.Path() / "missing.binary").string()}, "missing.binary"},
       {{"--par", "x1", "a"}, "--par"},
       {{"--debug-cog", "8", "a"}, "0 to 7"},
   };

@@ -14,7 +14,7 @@ namespace {
 
 using test::Word;
 
-constexpr std::uint32_t kBit = 80'000'000 / 115200 + 1;  // 694.4 clocks, rounded
+constexpr std::uint32_t Bit = 80'000'000 / 115200 + 1;  // 694.4 clocks, rounded
 
 // A cog that copies P31 to P30 for ever: the line comes back as it went in.
 std::array<std::uint32_t, 6> Loopback() {
@@ -43,10 +43,10 @@ TEST(PinUart, ReceivePinCarriesStartDataAndTwoStopBitsAtTheBitTime) {
   uart.Send(std::vector<std::uint8_t>{byte});
   const std::array<int, 11> levels = {0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1};
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    (void)uart.RunUntil(8 + kBit * i + kBit / 2);
+    (void)uart.RunUntil(8 + Bit * i + Bit / 2);
     EXPECT_EQ((chip.Pins() >> kReceivePin) & 1u, static_cast<std::uint32_t>(levels[i])) << "bit " << i;
   }
-  (void)uart.RunUntil(12 * kBit);
+  (void)uart.RunUntil(12 * Bit);
   EXPECT_FALSE(uart.NextEdge()) << "the line is idle again";
 }
 
@@ -54,13 +54,13 @@ TEST(PinUart, BytesWaitUntilTheChipDrivesItsTransmitPin) {
   Propeller chip;
   PinUart uart(chip);
   uart.Send(std::vector<std::uint8_t>{0x00});
-  (void)uart.RunUntil(20 * kBit);
+  (void)uart.RunUntil(20 * Bit);
   EXPECT_FALSE(uart.NextEdge()) << "nobody listens yet: the byte waits";
   EXPECT_NE(chip.Pins() & (1u << kReceivePin), 0u);
   const auto code = LineUp();
   chip.StartCog(0, code, 0, chip.now());
   (void)uart.RunUntil(chip.now() + 8);
-  (void)uart.RunUntil(chip.now() + kBit / 2);
+  (void)uart.RunUntil(chip.now() + Bit / 2);
   EXPECT_EQ(chip.Pins() & (1u << kReceivePin), 0u) << "the start bit, once the line is up";
 }
 
@@ -72,7 +72,7 @@ TEST(PinUart, BytesThroughTheChipComeBackWhole) {
   const std::vector<std::uint8_t> sent = {0x00, 0xFF, 0x55, 0xAA, 0x05, 0xE4, 0x80, 0x01};
   uart.Send(sent);
   std::vector<std::uint8_t> back;
-  for (std::uint64_t t = 0; t < 20 * 11 * kBit; t += 997) {
+  for (std::uint64_t t = 0; t < 20 * 11 * Bit; t += 997) {
     (void)uart.RunUntil(t);
     const auto got = uart.TakeReceived();
     back.insert(back.end(), got.begin(), got.end());
@@ -88,7 +88,7 @@ TEST(PinUart, ALineHeldLowIsAFramingErrorNotAByte) {
                                              test::Word(test::JMPRET, test::IMM, 0, 1), 1u << 30};
   PinUart uart(chip);
   chip.StartCog(0, code, 0, 0);
-  (void)uart.RunUntil(30 * kBit);
+  (void)uart.RunUntil(30 * Bit);
   EXPECT_TRUE(uart.TakeReceived().empty());
   EXPECT_EQ(uart.framing_errors(), 1u);
 }

@@ -9,10 +9,10 @@ namespace {
 
 class CogViewerTest : public ViewerTest {
  protected:
-  const CogViewerModel& model() { return s.viewers.cog; }
-  Colour Back(int row) { return model().Rows()[static_cast<std::size_t>(row)].valueBack; }
+  const CogViewerModel& Model() { return s.viewers.cog; }
+  Colour Back(int row) { return Model().Rows()[static_cast<std::size_t>(row)].valueBack; }
   const std::string& Text(int row, int column) {
-    return model().Rows()[static_cast<std::size_t>(row)].text[column];
+    return Model().Rows()[static_cast<std::size_t>(row)].text[column];
   }
   void Select(int row) {
     s.viewers.cog.SetSelectedRow(row);
@@ -75,7 +75,7 @@ TEST(CogTexts, EntryValues) {
 
 TEST_F(CogViewerTest, AllZeroImageShowsZerosAndRegisterNames) {
   CommandCogViewer(s);
-  ASSERT_EQ(model().RowCount(), 512);
+  ASSERT_EQ(Model().RowCount(), 512);
   for (int a = 0; a < 512; ++a) {
     EXPECT_EQ(Text(a, 0), HexText(static_cast<std::uint32_t>(a), 3));
     EXPECT_EQ(Text(a, 1), "$00000000    0");
@@ -87,7 +87,7 @@ TEST_F(CogViewerTest, AllZeroImageShowsZerosAndRegisterNames) {
   EXPECT_EQ(Text(502, 2), "DIRA");
   EXPECT_EQ(Text(511, 0), "1FF");
   EXPECT_EQ(Text(511, 2), "VSCL");
-  EXPECT_EQ(model().Entry(), "");
+  EXPECT_EQ(Model().Entry(), "");
 }
 
 TEST_F(CogViewerTest, LabelRule) {
@@ -152,16 +152,16 @@ TEST_F(CogViewerTest, RefreshRewritesInPlaceAndKeepsTheSelection) {
   Select(5);
   s.debugger.mirror.cogImage[5] = 5;
   RefreshCogViewer(s);
-  EXPECT_EQ(model().RowCount(), 512);
-  EXPECT_EQ(model().SelectedRow(), 5);
-  EXPECT_EQ(model().Entry(), std::string(29, '0') + "101");
+  EXPECT_EQ(Model().RowCount(), 512);
+  EXPECT_EQ(Model().SelectedRow(), 5);
+  EXPECT_EQ(Model().Entry(), std::string(29, '0') + "101");
   EXPECT_EQ(counter.added, 1);
   EXPECT_EQ(counter.changed, 1);
   EXPECT_EQ(counter.reset, 1);
 
   // Opening again empties the list and forgets the selection.
   CommandCogViewer(s);
-  EXPECT_EQ(model().SelectedRow(), -1);
+  EXPECT_EQ(Model().SelectedRow(), -1);
   EXPECT_EQ(counter.added, 2);
   s.viewers.cog.SetObserver(nullptr);
 }
@@ -169,7 +169,7 @@ TEST_F(CogViewerTest, RefreshRewritesInPlaceAndKeepsTheSelection) {
 TEST_F(CogViewerTest, ClosedViewerDoesNothing) {
   s.debugger.mirror.cogImage[3] = 9;
   RefreshCogViewer(s);
-  EXPECT_EQ(model().RowCount(), 0);
+  EXPECT_EQ(Model().RowCount(), 0);
   EXPECT_EQ(s.debugger.mirror.previousImage[3], 0u) << "PreviousImage keeps its content while closed";
 }
 
@@ -177,16 +177,16 @@ TEST_F(CogViewerTest, SelectionAndFocusFillTheEntryField) {
   s.debugger.mirror.cogImage[5] = 5;
   CommandCogViewer(s);
   Select(5);
-  EXPECT_EQ(model().Entry(), std::string(29, '0') + "101");
+  EXPECT_EQ(Model().Entry(), std::string(29, '0') + "101");
   OnViewerControlEvent(s, CogEntryControl, ViewerEventFocusIn);
-  EXPECT_EQ(model().Entry(), "=");
+  EXPECT_EQ(Model().Entry(), "=");
   Type("=$12");
   OnViewerControlEvent(s, CogEntryControl, ViewerEventFocusIn);
-  EXPECT_EQ(model().Entry(), "=$12") << "a text that begins with = stays";
+  EXPECT_EQ(Model().Entry(), "=$12") << "a text that begins with = stays";
   OnViewerControlEvent(s, CogEntryControl, ViewerEventChanged);
-  EXPECT_EQ(model().Entry(), "=$12");
+  EXPECT_EQ(Model().Entry(), "=$12");
   OnViewerControlEvent(s, CogListControl, ViewerEventClick);  // a click on the selected row
-  EXPECT_EQ(model().Entry(), std::string(29, '0') + "101");
+  EXPECT_EQ(Model().Entry(), std::string(29, '0') + "101");
 }
 
 TEST_F(CogViewerTest, UpdateWritesTheSelectedLongAndRereads) {
@@ -231,7 +231,7 @@ TEST_F(CogViewerTest, UpdateWritesTheSelectedLongAndRereads) {
     EXPECT_EQ(k.written, c.frames) << c.text;
     const int row = c.row < 0 ? 16 : c.row;
     EXPECT_EQ(s.debugger.mirror.cogImage[static_cast<std::size_t>(row)], c.cogAfter) << c.text;
-    EXPECT_EQ(model().Entry(), c.row < 0 ? "" : BinaryText(c.cogAfter)) << c.text;
+    EXPECT_EQ(Model().Entry(), c.row < 0 ? "" : BinaryText(c.cogAfter)) << c.text;
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(CogViewerTest, UpdateWithoutLinkOnlyClearsAndRefreshes) {
   s.debugger.mirror.cogImage[4] = 4;
   Type("=$1f");
   Update();
-  EXPECT_EQ(model().Entry(), "");
+  EXPECT_EQ(Model().Entry(), "");
   EXPECT_EQ(Text(4, 1), "$00000004    4");
   EXPECT_EQ(Back(4), ChangedColour);
   EXPECT_TRUE(errors.empty());
@@ -248,11 +248,11 @@ TEST_F(CogViewerTest, UpdateWithoutLinkOnlyClearsAndRefreshes) {
 
 TEST_F(CogViewerTest, LayoutFollowsTheInnerSize) {
   CommandCogViewer(s);
-  EXPECT_EQ(model().Controls(), CogViewerBuiltInLayout());
-  EXPECT_EQ(model().Controls()[0], (ControlRect{5, 5, 280, 265}));
+  EXPECT_EQ(Model().Controls(), CogViewerBuiltInLayout());
+  EXPECT_EQ(Model().Controls()[0], (ControlRect{5, 5, 280, 265}));
   windows.Resize(CogViewer, 290, 316);
   LayoutCogViewer(s);
-  const auto& c = model().Controls();
+  const auto& c = Model().Controls();
   EXPECT_EQ(c[0], (ControlRect{5, 5, 280, 269}));
   EXPECT_EQ(c[1], (ControlRect{215, 288, 70, 25}));
   EXPECT_EQ(c[2], (ControlRect{7, 277, 205, 15}));

@@ -11,7 +11,7 @@ namespace {
 
 class HubViewerTest : public ViewerTest {
  protected:
-  const HubViewerModel& model() { return s.viewers.hub; }
+  const HubViewerModel& Model() { return s.viewers.hub; }
   void Type(const std::string& text) {
     s.viewers.hub.SetAddress(text);
     OnViewerControlEvent(s, HubAddressControl, ViewerEventChanged);
@@ -81,14 +81,14 @@ TEST(HubTexts, LongDataFile) {
 TEST_F(HubViewerTest, OpensOnTheLastBlockWithoutReading) {
   Connect();
   CommandHubViewer(s);
-  EXPECT_EQ(model().Address(), "PAR");
-  EXPECT_EQ(model().Format(), HubFormat::LongWords);
-  ASSERT_EQ(model().Lines().size(), 128u);
+  EXPECT_EQ(Model().Address(), "PAR");
+  EXPECT_EQ(Model().Format(), HubFormat::LongWords);
+  ASSERT_EQ(Model().Lines().size(), 128u);
   for (int k = 0; k < 128; ++k)
-    EXPECT_EQ(model().Lines()[static_cast<std::size_t>(k)],
+    EXPECT_EQ(Model().Lines()[static_cast<std::size_t>(k)],
               HexText(static_cast<std::uint32_t>(4 * k), 4) + ": L 00000000  W 0000 0000");
   EXPECT_TRUE(kernel->written.empty());
-  EXPECT_EQ(model().Controls(), HubViewerBuiltInLayout());
+  EXPECT_EQ(Model().Controls(), HubViewerBuiltInLayout());
 }
 
 TEST_F(HubViewerTest, AddressTextsAndPar) {
@@ -107,7 +107,7 @@ TEST_F(HubViewerTest, AddressTextsAndPar) {
     Click(HubUpdateControl);
     EXPECT_EQ(LastRead(), c.address) << c.text;
     EXPECT_EQ(s.debugger.mirror.hubBaseAddress, c.address);
-    EXPECT_EQ(model().Lines()[1].substr(0, 12),
+    EXPECT_EQ(Model().Lines()[1].substr(0, 12),
               HexText(static_cast<std::uint32_t>(c.address + 4), 4) + ": L " +
                   HexText(static_cast<std::uint32_t>(k.hub[c.address + 7]), 2) +
                   HexText(static_cast<std::uint32_t>(k.hub[c.address + 6]), 2))
@@ -133,22 +133,22 @@ TEST_F(HubViewerTest, Paging) {
   for (const Step& step : steps) {
     if (step.typed) Type(step.typed);
     Click(step.button);
-    EXPECT_EQ(model().Address(), step.field);
+    EXPECT_EQ(Model().Address(), step.field);
     EXPECT_EQ(LastRead(), step.read) << step.field;
   }
   s.debugger.mirror.cogImage[ParAddress] = 0;
   Type("100");
   Click(HubPageDownControl);
-  EXPECT_EQ(model().Address(), "PAR");
+  EXPECT_EQ(Model().Address(), "PAR");
 }
 
 TEST_F(HubViewerTest, PagingWithoutLinkKeepsTheBlocksOwnAddresses) {
   CommandHubViewer(s);
   Type("200");
   Click(HubPageUpControl);
-  EXPECT_EQ(model().Address(), "400");
+  EXPECT_EQ(Model().Address(), "400");
   EXPECT_EQ(s.debugger.mirror.hubBaseAddress, 0x400);
-  EXPECT_EQ(model().Lines()[0].substr(0, 6), "0000: ");
+  EXPECT_EQ(Model().Lines()[0].substr(0, 6), "0000: ");
   EXPECT_TRUE(errors.empty());
 }
 
@@ -163,9 +163,9 @@ TEST_F(HubViewerTest, FormatChangeRendersWithoutTransfer) {
     const HubFormat format = *HubFormatAt(index);
     s.viewers.hub.SetFormat(format);
     OnViewerControlEvent(s, HubFormatControl, ViewerEventChanged);
-    EXPECT_EQ(model().Lines()[0], HubLine(s.debugger.mirror.hubBlock.data(), 0x40, 0, format));
+    EXPECT_EQ(Model().Lines()[0], HubLine(s.debugger.mirror.hubBlock.data(), 0x40, 0, format));
   }
-  EXPECT_EQ(model().Lines()[0], "0040: L %00000000000000000000000001000001");
+  EXPECT_EQ(Model().Lines()[0], "0040: L %00000000000000000000000001000001");
   EXPECT_EQ(Reads(), 1);
 }
 
@@ -184,7 +184,7 @@ TEST_F(HubViewerTest, ShortReplyKeepsTheBlock) {
     EXPECT_EQ(errors.back(), "no data " + std::to_string(n));
     EXPECT_EQ(s.debugger.mirror.hubBlock[0], 0xAB);
     EXPECT_EQ(s.debugger.mirror.hubBaseAddress, 0x1000);
-    EXPECT_EQ(model().Lines()[0], "0200: L 000000AB  W 00AB 0000") << "the old bytes under their own address";
+    EXPECT_EQ(Model().Lines()[0], "0200: L 000000AB  W 00AB 0000") << "the old bytes under their own address";
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(HubViewerTest, SaveExportsOnTheLastLetter) {
   }
   const int readsBefore = Reads();
   Type("save");
-  EXPECT_EQ(model().Address(), "done");
+  EXPECT_EQ(Model().Address(), "done");
   EXPECT_EQ(Reads(), readsBefore) << "the export uses the block as it stands";
   std::string expected = "    long  $0,$5CFC1200\r\n";
   for (int j = 1; j < 64; ++j) expected += "    long  $0,$0\r\n";
@@ -223,7 +223,7 @@ TEST_F(HubViewerTest, SaveThatCannotCreateTheFileKeepsTheText) {
   CommandHubViewer(s);
   s.state.SpinPath = (TempDir() / "missing" / "").string();
   Type("save");
-  EXPECT_EQ(model().Address(), "save");
+  EXPECT_EQ(Model().Address(), "save");
   EXPECT_TRUE(errors.empty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(HubViewerTest, SaveGoesToTheWorkingDirectoryWithoutSpinPath) {
   CommandHubViewer(s);
   Type("save");
   std::filesystem::current_path(old);
-  EXPECT_EQ(model().Address(), "done");
+  EXPECT_EQ(Model().Address(), "done");
   EXPECT_EQ(ReadFile(dir / "longdata.txt").size(), 64u * 17u);
 }
 
@@ -244,10 +244,10 @@ TEST_F(HubViewerTest, LayoutFollowsTheInnerSize) {
   LayoutHubViewer(s);
   auto expected = HubViewerBuiltInLayout();
   expected[3].width = 279;
-  EXPECT_EQ(model().Controls(), expected);
+  EXPECT_EQ(Model().Controls(), expected);
   windows.Resize(HubViewer, 400, 300);
   LayoutHubViewer(s);
-  const auto& c = model().Controls();
+  const auto& c = Model().Controls();
   EXPECT_EQ(c[3], (ControlRect{5, 5, 390, 265}));
   EXPECT_EQ(c[0], (ControlRect{135, 275, 50, 20}));
   EXPECT_EQ(c[2], (ControlRect{80, 277, 50, 15}));
@@ -256,7 +256,7 @@ TEST_F(HubViewerTest, LayoutFollowsTheInnerSize) {
 
 TEST_F(HubViewerTest, ClosedViewerRendersNothing) {
   RenderHubViewer(s);
-  EXPECT_TRUE(model().Lines().empty());
+  EXPECT_TRUE(Model().Lines().empty());
 }
 
 }  // namespace
