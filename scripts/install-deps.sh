@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config git dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   libx11-dev libxtst-dev
   xvfb openbox x11-utils xdotool imagemagick fonts-dejavu-core
   lintian desktop-file-utils poppler-utils
