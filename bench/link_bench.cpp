@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "link/kernel_peer.h"
 #include "platform/headless/headless.h"
 #include "platform/serial/termios_serial.h"
 #include "session/link/link.h"
 #include "session/session.h"
+#include "support/kernel_double.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Bench {
   HeadlessWindows windows;
   TermiosSerialPortFactory ports;
   Session s;
-  test::KernelPeer peer;
+  test::KernelDouble peer{test::KernelLine::Pty};
 };
 
 // The whole DumpCog: flush, "d", the wait for the answer, the read and the copy.

@@ -1,7 +1,7 @@
 // Whatever the kernel side sends, in whatever pieces: the exchanges and the report
 // reading take it without reading past IoBuffer or hanging. The line is played by
-// a device over the fuzzer's bytes (no pty: each run must be fast and repeatable);
-// the first byte of each piece says how many bytes the piece holds.
+// the kernel double in memory over the fuzzer's bytes (no pty: each run must be fast
+// and repeatable).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,38 +11,23 @@
 #include "platform/headless/headless.h"
 #include "session/link/link.h"
 #include "session/session.h"
+#include "support/kernel_double.h"
 #include "support/no_sleep_clock.h"
 
 namespace {
 
 using namespace virk;
 
-class ScriptedLine final : public SerialDevice {
- public:
-  ScriptedLine(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  int BytesWaiting() override {
-    if (waiting_ == 0 && pos_ < size_) {
-      const std::size_t piece = data_[pos_++];
-      waiting_ = std::min(piece * 23, size_ - pos_);  // up to 5865 bytes at once
-    }
-    return static_cast<int>(waiting_);
+// The first byte of each piece says how many bytes the piece holds, 23 at a time
+// (up to 5865 at once); a piece arrives when the debugger finds nothing waiting.
+void SendPieces(test::KernelDouble& kernel, const std::uint8_t* data, std::size_t size) {
+  for (std::size_t pos = 0; pos < size;) {
+    const std::size_t length = data[pos++] * std::size_t{23};
+    const std::size_t piece = std::min(length, size - pos);
+    kernel.SendPiece(test::Bytes(data + pos, data + pos + piece));
+    pos += piece;
   }
-  bool Write(const std::uint8_t*, std::size_t) override { return true; }
-  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, waiting_);
-    std::copy_n(data_ + pos_, n, buffer);
-    pos_ += n;
-    waiting_ -= n;
-    return n;
-  }
-  bool Lost() const override { return pos_ >= size_ && waiting_ == 0 && size_ % 7 == 3; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-  std::size_t waiting_ = 0;
-};
+}
 
 }  // namespace
 
@@ -52,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session s;
   s.services.clock = &clock;
   s.services.windows = &windows;
-  s.debugger.client.Attach(std::make_unique<ScriptedLine>(data, size));
+  // The kernel answers nothing itself: every byte the debugger reads is the fuzzer's.
+  test::KernelDouble kernel;
+  kernel.SetSilent(true);
+  kernel.SetLostWhenDrained(size % 7 == 3);
+  SendPieces(kernel, data, size);
+  s.debugger.client.Attach(kernel.Device());
   for (int round = 0; round < 64 && s.debugger.client.Connected(); ++round) {
     switch (round % 4) {
       case 0:

@@ -21,7 +21,7 @@ class Poll : public ExecTest {
 
 TEST_F(Poll, BreakAfterRunMarksScrollsAndShowsTheFlags) {
   Running();
-  kernel->Queue(ReportBytes(0x21, 1, 0));
+  kernel->Send(ReportBytes(0x21, 1, 0));
   BreakPoll(s);
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x20);
   EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
@@ -42,7 +42,7 @@ class PollFlags : public Poll, public ::testing::WithParamInterface<FlagCase> {}
 
 TEST_P(PollFlags, ShowsZOnlyWithoutC) {
   Running();
-  kernel->Queue(GetParam().report);
+  kernel->Send(GetParam().report);
   BreakPoll(s);
   EXPECT_EQ(Field(0), GetParam().field0);
 }
@@ -59,7 +59,7 @@ TEST_F(Poll, StepReportAdvancesTheCounter) {
   s.debugger.mirror.programCounter = 0x10;
   s.debugger.execution.Step(StepKind::Single);
   EXPECT_EQ(Sent(), Frame(KernelLetter::Step, 0x10));
-  kernel->Queue({0x06, 0x7F, 0x20, 0x00});
+  kernel->Send({0x06, 0x7F, 0x20, 0x00});
   BreakPoll(s);
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x11);
   EXPECT_EQ(Field(1), "Break");
@@ -73,7 +73,7 @@ TEST_F(Poll, JumpStepReportPutsBothWordsBackBeforeTheDump) {
                             Frame(KernelLetter::Run, 0x0D)}));
   Planted(0x0E);
   Planted(0x0C);
-  kernel->Queue(ReportBytes(0x0D));  // the loop jumped back to 0x0C
+  kernel->Send(ReportBytes(0x0D));  // the loop jumped back to 0x0C
   BreakPoll(s);
   EXPECT_EQ(Sent(), Frames({WriteLongFrames(0x0E, Mov(2, 2)), WriteLongFrames(0x0C, Mov(1, 1)),
                             Frame(KernelLetter::Dump, 0)}));
@@ -82,31 +82,31 @@ TEST_F(Poll, JumpStepReportPutsBothWordsBackBeforeTheDump) {
 }
 
 TEST_F(Poll, ReadsNothingWhileStoppedOrShort) {
-  kernel->Queue(ReportBytes(0x21));
+  kernel->Send(ReportBytes(0x21));
   BreakPoll(s);  // stopped
-  EXPECT_EQ(kernel->input.size(), 4u);
+  EXPECT_EQ(kernel->Pending(), 4u);
   Running();
-  kernel->input.pop_back();
+  kernel->TakeBack(1);
   BreakPoll(s);  // 3 bytes
-  EXPECT_EQ(kernel->input.size(), 3u);
+  EXPECT_EQ(kernel->Pending(), 3u);
   EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
 }
 
 TEST_F(Poll, PinAndUnknownReportsLeaveTheRunGoing) {
   Running();
   // A pin report with its INA long, an unknown report and half of one more.
-  kernel->Queue({0x06, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80, 0x07, 0x7F, 0x00, 0x00, 0x06, 0x7F});
+  kernel->Send({0x06, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80, 0x07, 0x7F, 0x00, 0x00, 0x06, 0x7F});
   BreakPoll(s);
-  EXPECT_EQ(kernel->input.size(), 2u);  // every complete report was read in one poll
+  EXPECT_EQ(kernel->Pending(), 2u);  // every complete report was read in one poll
   EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(Poll, AStreamOfJunkDoesNotBuryTheBreakReport) {
   Running();
-  for (int i = 0; i < 200; ++i) kernel->Queue({0x07, 0x7F, 0x00, 0x00});
-  kernel->Queue({0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
-  kernel->Queue(ReportBytes(0x21));
+  for (int i = 0; i < 200; ++i) kernel->Send({0x07, 0x7F, 0x00, 0x00});
+  kernel->Send({0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
+  kernel->Send(ReportBytes(0x21));
   BreakPoll(s);
   EXPECT_EQ(Field(1), "Break");
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x20);
@@ -121,7 +121,7 @@ TEST_F(Poll, WatchpointAfterRunPausesStepsAndRunsOn) {
   CommandRun(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x10), Frame(KernelLetter::Run, 0x0C)}));
   Planted(0x10);
-  kernel->Queue(ReportBytes(0x11));
+  kernel->Send(ReportBytes(0x11));
   clock.sleeps.clear();
   BreakPoll(s);
   EXPECT_EQ(Field(1), "Watch..");
@@ -146,7 +146,7 @@ TEST_F(Poll, WatchpointAfterRunPausesStepsAndRunsOn) {
   EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::WatchStep);
   EXPECT_EQ(s.debugger.execution.State(), ExecState::WatchStep);
 
-  kernel->Queue(ReportBytes(8));
+  kernel->Send(ReportBytes(8));
   BreakPoll(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Dump, 0), Frame(KernelLetter::Run, 0x11)}));
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x11);
@@ -161,7 +161,7 @@ TEST_F(Poll, WatchpointReachedByAStepStaysAtBreak) {
   Planted(0x10);
   s.debugger.mirror.programCounter = 0x0F;
   CommandStep(s);
-  kernel->Queue(ReportBytes(8));
+  kernel->Send(ReportBytes(8));
   BreakPoll(s);
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x10);
   EXPECT_EQ(Field(1), "Break");

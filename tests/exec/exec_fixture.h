@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,44 +9,11 @@
 #include "core/commands.h"
 #include "session/exec/exec.h"
 #include "session/session.h"
+#include "support/kernel_double.h"
+#include "support/pasm_words.h"
 #include "support/wire_frames.h"
 
 namespace virk::test {
-
-// A scripted kernel for byte-exact checks of what execution control sends. It
-// records every byte written, answers "d" with its own cog image and hands out
-// whatever a test queues. The real line and kernel are covered by the end-to-end
-// tests against virk-target.
-class FakeKernel final : public SerialDevice {
- public:
-  std::array<std::uint32_t, CogLongs> image{};
-  Bytes written;
-  std::deque<std::uint8_t> input;
-  bool answerDump = true;
-  bool lost = false;
-
-  int BytesWaiting() override { return static_cast<int>(input.size()); }
-  bool Write(const std::uint8_t* data, std::size_t count) override {
-    written.insert(written.end(), data, data + count);
-    const auto frame = ParseFrame(data, count);
-    if (frame && frame->letter == KernelLetter::Dump && answerDump) {
-      for (std::uint32_t v : image)
-        for (int b = 0; b < 4; ++b) input.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
-    }
-    return true;
-  }
-  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-    std::size_t n = 0;
-    for (; n < count && !input.empty(); ++n) {
-      buffer[n] = input.front();
-      input.pop_front();
-    }
-    return n;
-  }
-  bool Lost() const override { return lost; }
-
-  void Queue(const Bytes& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
-};
 
 // Counts the sleeps instead of sleeping.
 class FakeClock final : public Clock {
@@ -104,61 +69,23 @@ class ScrollRecorder final : public ListingModel::Observer {
   void ScrollRequested(int row) override { rows.push_back(row); }
 };
 
-inline Bytes WriteLongFrames(int address, std::uint32_t value) {
-  return Frames({Frame(KernelLetter::Low, value & 0xFFFF), Frame(KernelLetter::High, value >> 16),
-                 Frame(KernelLetter::Write, static_cast<std::uint32_t>(address))});
-}
-// A break report for the address after the break instruction and the flag bits.
-inline Bytes ReportBytes(int address, int c = 0, int zbit = 0) {
-  const std::uint32_t f = static_cast<std::uint32_t>(address) << 2 | static_cast<std::uint32_t>(c) << 1 |
-                          static_cast<std::uint32_t>(zbit);
-  return {ReportMark, BreakMark, static_cast<std::uint8_t>(f & 0xFF), static_cast<std::uint8_t>(f >> 8)};
-}
-
-// Instruction words (P8X32A encodings).
-namespace pasm {
-// Fields: instruction, Z C R I, condition always, destination, source.
-constexpr std::uint32_t Encode(std::uint32_t instr, std::uint32_t zcri, std::uint32_t d, std::uint32_t src,
-                               std::uint32_t cond = 0xF) {
-  return instr << 26 | zcri << 22 | cond << 18 | d << 9 | src;
-}
-constexpr std::uint32_t Mov(std::uint32_t d, std::uint32_t src) { return Encode(0b101000, 0b0011, d, src); }
-constexpr std::uint32_t CallImm(std::uint32_t ret, std::uint32_t target) {
-  return Encode(0b010111, 0b0011, ret, target);
-}
-constexpr std::uint32_t CallImmWz(std::uint32_t ret, std::uint32_t target) {
-  return Encode(0b010111, 0b1011, ret, target);
-}
-constexpr std::uint32_t JmpImm(std::uint32_t target) { return Encode(0b010111, 0b0001, 0, target); }
-constexpr std::uint32_t JmpReg(std::uint32_t reg) { return Encode(0b010111, 0b0000, 0, reg); }
-constexpr std::uint32_t DjnzImm(std::uint32_t d, std::uint32_t target) {
-  return Encode(0b111001, 0b0011, d, target);
-}
-constexpr std::uint32_t TjzImm(std::uint32_t d, std::uint32_t target) {
-  return Encode(0b111011, 0b0001, d, target);
-}
-constexpr std::uint32_t WaitcntReg(std::uint32_t d, std::uint32_t src) {
-  return Encode(0b111110, 0b0010, d, src);
-}
-constexpr std::uint32_t WaitvidReg(std::uint32_t d, std::uint32_t src) {
-  return Encode(0b111111, 0b0000, d, src);
-}
-}  // namespace pasm
-
 struct RowSpec {
   int address;  // -1: a line without an address
   std::uint32_t word;
   std::string source;
 };
 
-// A session over a fake kernel: a listing whose row 0 is the org line and whose
-// other rows are given, as the parser would leave them after a load.
+// A session over the kernel double, for byte-exact checks of what execution control
+// sends: a listing whose row 0 is the org line and whose other rows are given, as the
+// parser would leave them after a load. The real line and kernel are covered by the
+// end-to-end tests against virk-target.
 class ExecTest : public ::testing::Test {
  protected:
   Session s;
   FakeClock clock;
   FakeWindows windows;
-  FakeKernel* kernel = nullptr;
+  KernelDouble double_;
+  KernelDouble* kernel = nullptr;  // once connected
   ScrollRecorder scrolls;
 
   ExecTest() {
@@ -170,10 +97,9 @@ class ExecTest : public ::testing::Test {
   ~ExecTest() override { s.listing.RemoveObserver(&scrolls); }
 
   void Connect() {
-    auto device = std::make_unique<FakeKernel>();
-    kernel = device.get();
-    kernel->image = s.debugger.mirror.cogImage;
-    s.debugger.client.Attach(std::move(device));
+    kernel = &double_;
+    kernel->SetCogImage(s.debugger.mirror.cogImage);
+    s.debugger.client.Attach(kernel->Device());
   }
 
   // Rows after the org row; the cog (and the fake kernel, once connected) hold the words.
@@ -195,7 +121,7 @@ class ExecTest : public ::testing::Test {
     s.state.CodedCount = coded;
     s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
     s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
-    if (kernel) kernel->image = s.debugger.mirror.cogImage;
+    if (kernel) kernel->SetCogImage(s.debugger.mirror.cogImage);
   }
 
   int RowOf(int address) const { return s.state.LineMap[static_cast<std::size_t>(address)]; }
@@ -216,14 +142,14 @@ class ExecTest : public ::testing::Test {
   const std::string& Field(int f) const { return s.ui.Status(f); }
   // What went out since the last call.
   Bytes Sent() {
-    Bytes out = kernel->written;
-    kernel->written.clear();
+    Bytes out = kernel->Received();
+    kernel->ClearReceived();
     return out;
   }
   // The kernel plants a breakpoint and the image shows it, as after a dump.
   void Planted(int address) {
     s.debugger.mirror.cogImage[static_cast<std::size_t>(address)] = BreakInstruction;
-    if (kernel) kernel->image[static_cast<std::size_t>(address)] = BreakInstruction;
+    if (kernel) kernel->SetCog(address, BreakInstruction);
   }
 };
 

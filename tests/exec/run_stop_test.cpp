@@ -60,7 +60,7 @@ TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
   (void)Sent();
   s.debugger.breakpoints.SetTemporary(0, 0x0E);
   s.debugger.breakpoints.SetTemporary(1, 0x1C);
-  kernel->image[0x0D] = 0x12345678;  // what the reset cog holds
+  kernel->SetCog(0x0D, 0x12345678);  // what the reset cog holds
   CommandStop(s);
   EXPECT_EQ(Sent(), Frames({{0x00}, Frame(KernelLetter::Stop, 0), Frame(KernelLetter::Dump, 0)}));
   EXPECT_EQ(clock.sleeps.front(), 20);
@@ -68,7 +68,7 @@ TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
   EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Stopped);
   EXPECT_EQ(s.debugger.execution.State(), ExecState::Stopped);
   EXPECT_EQ(s.debugger.breakpoints.Temporaries(), (std::array<std::uint32_t, 2>{0, 0}));
-  EXPECT_EQ(s.debugger.mirror.shadowTable, kernel->image);
+  EXPECT_EQ(s.debugger.mirror.shadowTable, kernel->CogImage());
   EXPECT_EQ(s.listing.RowText(RowOf(0x0D), 0), "00D 12345678");
   EXPECT_EQ(Back0(RowOf(0x0D)), DefaultColour);
   EXPECT_EQ(Back0(RowOf(12)), CurrentLineColour);
@@ -77,7 +77,7 @@ TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
 
 TEST_F(RunStop, StopWithoutAnswerStillResetsTheCounter) {
   Connect();
-  kernel->answerDump = false;
+  kernel->SetDumpLength(0);
   s.debugger.mirror.programCounter = 0x1C;
   Planted(0x0D);
   CommandStop(s);

@@ -169,7 +169,7 @@ TEST_F(ExecTest, JumpAtTheLastAddressPlantsOnlyTheTarget) {
   Connect();
   s.debugger.mirror.cogImage[511] = JmpImm(0x20);
   s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
-  kernel->image = s.debugger.mirror.cogImage;
+  kernel->SetCogImage(s.debugger.mirror.cogImage);
   const auto before = s.debugger.mirror.shadowTable;
   s.debugger.mirror.programCounter = 511;
   s.debugger.execution.Step(StepKind::Single);
@@ -181,10 +181,10 @@ TEST_F(ExecTest, JumpAtTheLastAddressPlantsOnlyTheTarget) {
 TEST_F(ExecTest, StepFlushesWaitingInputFirst) {
   Connect();
   Load({{0x10, Mov(1, 1), ""}});
-  kernel->Queue({1, 2, 3, 4, 5});
+  kernel->Send({1, 2, 3, 4, 5});
   s.debugger.mirror.programCounter = 0x10;
   s.debugger.execution.Step(StepKind::Single);
-  EXPECT_TRUE(kernel->input.empty());
+  EXPECT_EQ(kernel->Pending(), 0u);
   EXPECT_EQ(Sent(), Frame(KernelLetter::Step, 0x10));
 }
 

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "core/commands.h"
-#include "link/kernel_peer.h"
 #include "listing/listing_model.h"
 #include "platform/headless/headless.h"
 #include "platform/qt/listing_view.h"
@@ -26,6 +25,7 @@
 #include "platform/serial/termios_serial.h"
 #include "session/link/link.h"
 #include "session/session.h"
+#include "support/kernel_double.h"
 
 namespace virk::test {
 namespace {
@@ -100,7 +100,7 @@ class LinkGuiTest : public ::testing::Test {
   NullDesktop desktop;
   TermiosSerialPortFactory ports;
   Session s;
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   std::unique_ptr<qt::QtFrontEnd> front;
 
  private:

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "link/kernel_peer.h"
 #include "sim/target_process.h"
+#include "support/kernel_double.h"
 
 extern char** environ;
 
@@ -64,7 +64,7 @@ CliRun RunCli(std::vector<std::string> args) {
 }
 
 TEST(CliLink, InfoDumpAndHubPrintWhatTheKernelSent) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   peer.SetCog(0x1FF, 0xA5A5000F);
   const CliRun run = RunCli({"--port", peer.SlavePath(), "info", "dump", "hub", "1F0"});
   ASSERT_EQ(run.code, 0) << run.err;
@@ -84,7 +84,7 @@ TEST(CliLink, InfoDumpAndHubPrintWhatTheKernelSent) {
 }
 
 TEST(CliLink, LoadPrintsTheListingAndField0) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   const CliRun run =
       RunCli({"--port", peer.SlavePath(), "--cdc", "load", VIRK_SOURCE_DIR "/examples/blink.spin"});
   ASSERT_EQ(run.code, 0) << run.err;
@@ -98,7 +98,7 @@ TEST(CliLink, LoadPrintsTheListingAndField0) {
 }
 
 TEST(CliLink, FailedOpenExitsWith2) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   CliRun run = RunCli({"--port", "/dev/virk-no-such-port", "info"});
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err, "Error: COM port not found\n/dev/virk-no-such-port\n");
@@ -113,7 +113,7 @@ TEST(CliLink, FailedOpenExitsWith2) {
 }
 
 TEST(CliLink, SilentKernelFailsTheCommand) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   peer.SetSilent(true);
   CliRun run = RunCli({"--port", peer.SlavePath(), "dump"});
   EXPECT_EQ(run.code, 1);
@@ -132,7 +132,7 @@ TEST(CliLink, SilentKernelFailsTheCommand) {
 
 // A report that comes while "wait" waits ends it with the cog stopped there.
 TEST(CliLink, WaitReadsTheReportThatStopsTheCog) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   std::thread kernel([&peer] {
     if (peer.WaitReceived(4, 10000)) peer.Send({0x06, 0x7F, 0x86, 0x00});  // after "r"
   });
@@ -146,7 +146,7 @@ TEST(CliLink, WaitReadsTheReportThatStopsTheCog) {
 // --simulate with a session that begins with a load runs that load only. The
 // simulator here is a stand-in that names the kernel peer's terminal.
 TEST(CliLink, SimulateRunsEachExchangeOnce) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   const auto dir = std::filesystem::temp_directory_path() / ("virk-cli-sim-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto script = dir / "virk-target";
@@ -174,7 +174,7 @@ TEST(CliLink, SimulateRunsEachExchangeOnce) {
 
 // A write the line does not take is said on standard error and ends the run.
 TEST(CliLink, ALineThatTakesNoBytesEndsTheRun) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   peer.StopLine(true);
   const CliRun run = RunCli({"--port", peer.SlavePath(), "run", "state"});
   EXPECT_EQ(run.code, 1);

@@ -67,7 +67,7 @@ TEST_F(CommandsTest, OpenCloseFollowsItsCheckMark) {
   SerialDevice* first = s.debugger.client.Device();
 
   // Already open: only the check mark is set, even with another port chosen.
-  KernelPeer other;
+  KernelDouble other{KernelLine::Pty};
   s.state.ComPort = other.SlavePath();
   s.ui.SetChecked(CmdComOpenClose, false);
   OpenLink(s);

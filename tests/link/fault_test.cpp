@@ -68,7 +68,7 @@ class FaultTest : public LinkTest {
   }
 
   // A fresh peer on a new pty, opened the way command 21 does.
-  void ExpectWorksWith(KernelPeer& fresh) {
+  void ExpectWorksWith(KernelDouble& fresh) {
     s.state.ComPort = fresh.SlavePath();
     errors.clear();
     CommandComOpenClose(s);
@@ -84,19 +84,19 @@ class FaultTest : public LinkTest {
 
 TEST_F(FaultTest, DeviceGoneWhileIdleClosesTheLinkOnce) {
   Connect();
-  peer.CloseMaster();
+  peer.Vanish();
   EXPECT_EQ(s.debugger.client.BytesWaiting(), 0);
   ExpectLost();
   Exchange();  // all of it does nothing now
   EXPECT_TRUE(errors.empty());
-  KernelPeer fresh;
+  KernelDouble fresh{KernelLine::Pty};
   ExpectWorksWith(fresh);
 }
 
 TEST_F(FaultTest, DeviceGoneDuringEachExchange) {
   for (KernelLetter letter : {KernelLetter::Dump, KernelLetter::Info, KernelLetter::HubBlock}) {
     SCOPED_TRACE(static_cast<char>(letter));
-    KernelPeer vanishing;
+    KernelDouble vanishing{KernelLine::Pty};
     vanishing.DisappearOn(letter);
     s.state.ComPort = vanishing.SlavePath();
     OpenLink(s);
@@ -121,7 +121,7 @@ TEST_F(FaultTest, DeviceGoneDuringEachExchange) {
 
 TEST_F(FaultTest, WritesToAGoneDeviceCloseTheLink) {
   Connect();
-  peer.CloseMaster();
+  peer.Vanish();
   (void)s.debugger.client.Send(KernelLetter::Run, 12);
   ExpectLost();
 }
@@ -131,7 +131,7 @@ TEST_F(FaultTest, WritesToAGoneDeviceCloseTheLink) {
 TEST_F(FaultTest, ALostLinkStaysToldUntilALinkIsOpenAgain) {
   Connect();
   s.debugger.mirror.programCounter = 0x20;
-  peer.CloseMaster();
+  peer.Vanish();
   CommandRun(s);  // its "r" finds the device gone
   ExpectLost();
   for (void (*command)(Session&) :
@@ -143,7 +143,7 @@ TEST_F(FaultTest, ALostLinkStaysToldUntilALinkIsOpenAgain) {
   EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_TRUE(errors.empty());
 
-  KernelPeer fresh;
+  KernelDouble fresh{KernelLine::Pty};
   ExpectWorksWith(fresh);
   EXPECT_TRUE(s.debugger.execution.IsStopped());  // the run from before the loss is not waited for
   CommandStep(s);

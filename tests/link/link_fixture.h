@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "core/commands.h"
-#include "link/kernel_peer.h"
 #include "platform/headless/headless.h"
 #include "platform/serial/termios_serial.h"
 #include "session/link/link.h"
 #include "session/session.h"
+#include "support/kernel_double.h"
 
 namespace virk::test {
 
@@ -58,7 +58,7 @@ class LinkTest : public ::testing::Test {
   TermiosSerialPortFactory ports;
   Session s;
   std::vector<std::string> errors;
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
 };
 
 using Bytes = std::vector<std::uint8_t>;

@@ -15,7 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "link/kernel_peer.h"
+#include "support/kernel_double.h"
 
 namespace virk::test {
 namespace {
@@ -45,7 +45,7 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
 }
 
 TEST(TermiosSerial, OnlyOneHolderAtATime) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   auto first = OpenOrFail(peer.SlavePath());
   ASSERT_TRUE(first);
   EXPECT_EQ(OpenError(peer.SlavePath()), SerialOpenError::Busy);
@@ -55,7 +55,7 @@ TEST(TermiosSerial, OnlyOneHolderAtATime) {
 }
 
 TEST(TermiosSerial, PortHeldByAnotherProgramIsBusy) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   {
     // Another program that locks its port.
     const int fd = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY);
@@ -90,7 +90,7 @@ TEST(TermiosSerial, WhatIsNotASerialPortIsNotFound) {
 
 TEST(TermiosSerial, LineIsRaw115200With2StopBitsInBothModes) {
   for (LinkMode mode : {LinkMode::Normal, LinkMode::Cdc}) {
-    KernelPeer peer;
+    KernelDouble peer{KernelLine::Pty};
     auto device = OpenOrFail(peer.SlavePath(), mode);
     ASSERT_TRUE(device);
     // A second descriptor just to look at the settings the device made.
@@ -121,7 +121,7 @@ TEST(TermiosSerial, LineIsRaw115200With2StopBitsInBothModes) {
 }
 
 TEST(TermiosSerial, BytesWaitingCountsInput) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   auto device = OpenOrFail(peer.SlavePath());
   ASSERT_TRUE(device);
   EXPECT_EQ(device->BytesWaiting(), 0);
@@ -134,7 +134,7 @@ TEST(TermiosSerial, BytesWaitingCountsInput) {
 // Waiting takes what came, so that the descriptor an event loop watches is quiet
 // until more comes; what was taken is still counted and read first, in order.
 TEST(TermiosSerial, WaitForInputTakesWhatCameAndWaitsForMore) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   auto device = OpenOrFail(peer.SlavePath());
   ASSERT_TRUE(device);
   const int fd = device->ReadyDescriptor();
@@ -163,7 +163,7 @@ TEST(TermiosSerial, WaitForInputTakesWhatCameAndWaitsForMore) {
 }
 
 TEST(TermiosSerial, ReadsEndOnTheirTimeOuts) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   auto device = OpenOrFail(peer.SlavePath());
   ASSERT_TRUE(device);
   std::uint8_t buffer[16];
@@ -188,7 +188,7 @@ TEST(TermiosSerial, ReadsEndOnTheirTimeOuts) {
 }
 
 TEST(TermiosSerial, WriteGivesUpWhenNobodyReads) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   peer.SetReading(false);
   auto device = OpenOrFail(peer.SlavePath());
   ASSERT_TRUE(device);
@@ -215,13 +215,13 @@ TEST(TermiosSerial, WriteGivesUpWhenNobodyReads) {
 }
 
 TEST(TermiosSerial, DeviceThatGoesAwayIsLost) {
-  KernelPeer peer;
+  KernelDouble peer{KernelLine::Pty};
   auto device = OpenOrFail(peer.SlavePath());
   ASSERT_TRUE(device);
   peer.Send({9, 9});
   ASSERT_TRUE(peer.WaitSent());
   std::this_thread::sleep_for(Ms(20));
-  peer.CloseMaster();
+  peer.Vanish();
   std::uint8_t buffer[8] = {};
   device->Read(buffer, 8);
   EXPECT_TRUE(device->Lost());

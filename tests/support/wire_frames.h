@@ -37,4 +37,15 @@ inline Bytes Frames(std::initializer_list<Bytes> frames) {
   return all;
 }
 
+inline Bytes WriteLongFrames(int address, std::uint32_t value) {
+  return Frames({Frame(KernelLetter::Low, value & 0xFFFF), Frame(KernelLetter::High, value >> 16),
+                 Frame(KernelLetter::Write, static_cast<std::uint32_t>(address))});
+}
+// A break report for the address after the break instruction and the flag bits.
+inline Bytes ReportBytes(int address, int c = 0, int zbit = 0) {
+  const std::uint32_t f = static_cast<std::uint32_t>(address) << 2 | static_cast<std::uint32_t>(c) << 1 |
+                          static_cast<std::uint32_t>(zbit);
+  return {ReportMark, BreakMark, static_cast<std::uint8_t>(f & 0xFF), static_cast<std::uint8_t>(f >> 8)};
+}
+
 }  // namespace virk::test

@@ -190,7 +190,7 @@ TEST_F(CogViewerTest, SelectionAndFocusFillTheEntryField) {
 }
 
 TEST_F(CogViewerTest, UpdateWritesTheSelectedLongAndRereads) {
-  ScriptedKernel& k = Connect();
+  KernelDouble& k = Connect();
   CommandCogViewer(s);
   struct Case {
     std::string text;
@@ -224,11 +224,11 @@ TEST_F(CogViewerTest, UpdateWritesTheSelectedLongAndRereads) {
       {"123", 16, Frames({Frame(KernelLetter::Dump, 0)}), 12},  // no "=": only re-reads
   };
   for (const Case& c : cases) {
-    k.written.clear();
+    k.ClearReceived();
     s.viewers.cog.SetSelectedRow(c.row);
     Type(c.text);
     Update();
-    EXPECT_EQ(k.written, c.frames) << c.text;
+    EXPECT_EQ(k.Received(), c.frames) << c.text;
     const int row = c.row < 0 ? 16 : c.row;
     EXPECT_EQ(s.debugger.mirror.cogImage[static_cast<std::size_t>(row)], c.cogAfter) << c.text;
     EXPECT_EQ(Model().Entry(), c.row < 0 ? "" : BinaryText(c.cogAfter)) << c.text;

@@ -19,7 +19,7 @@ class HubViewerTest : public ViewerTest {
   void Click(int control) { OnViewerControlEvent(s, control, ViewerEventClick); }
   // The address the last "m" frame asked for, or -1.
   int LastRead() {
-    const Bytes& w = kernel->written;
+    const Bytes w = kernel->Received();
     for (std::size_t i = w.size(); i >= 4; i -= 4) {
       const auto frame = ParseFrame(&w[i - 4], 4);
       if (frame && frame->letter == KernelLetter::HubBlock) return static_cast<int>(frame->argument);
@@ -28,8 +28,9 @@ class HubViewerTest : public ViewerTest {
   }
   int Reads() {
     int n = 0;
-    for (std::size_t i = 0; i + 4 <= kernel->written.size(); i += 4) {
-      const auto frame = ParseFrame(&kernel->written[i], 4);
+    const Bytes w = kernel->Received();
+    for (std::size_t i = 0; i + 4 <= w.size(); i += 4) {
+      const auto frame = ParseFrame(&w[i], 4);
       n += frame && frame->letter == KernelLetter::HubBlock;
     }
     return n;
@@ -87,14 +88,14 @@ TEST_F(HubViewerTest, OpensOnTheLastBlockWithoutReading) {
   for (int k = 0; k < 128; ++k)
     EXPECT_EQ(Model().Lines()[static_cast<std::size_t>(k)],
               HexText(static_cast<std::uint32_t>(4 * k), 4) + ": L 00000000  W 0000 0000");
-  EXPECT_TRUE(kernel->written.empty());
+  EXPECT_TRUE(kernel->Received().empty());
   EXPECT_EQ(Model().Controls(), HubViewerBuiltInLayout());
 }
 
 TEST_F(HubViewerTest, AddressTextsAndPar) {
-  ScriptedKernel& k = Connect();
+  KernelDouble& k = Connect();
   for (int i = 0; i < 0x10000; ++i)
-    k.hub[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    k.SetHub(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(i * 7 + (i >> 8)));
   CommandHubViewer(s);
   s.debugger.mirror.cogImage[ParAddress] = 0x100;
   struct Case {
@@ -109,8 +110,8 @@ TEST_F(HubViewerTest, AddressTextsAndPar) {
     EXPECT_EQ(s.debugger.mirror.hubBaseAddress, c.address);
     EXPECT_EQ(Model().Lines()[1].substr(0, 12),
               HexText(static_cast<std::uint32_t>(c.address + 4), 4) + ": L " +
-                  HexText(static_cast<std::uint32_t>(k.hub[c.address + 7]), 2) +
-                  HexText(static_cast<std::uint32_t>(k.hub[c.address + 6]), 2))
+                  HexText(static_cast<std::uint32_t>(k.Hub(static_cast<std::uint32_t>(c.address + 7))), 2) +
+                  HexText(static_cast<std::uint32_t>(k.Hub(static_cast<std::uint32_t>(c.address + 6))), 2))
         << c.text;
   }
 }
@@ -153,8 +154,8 @@ TEST_F(HubViewerTest, PagingWithoutLinkKeepsTheBlocksOwnAddresses) {
 }
 
 TEST_F(HubViewerTest, FormatChangeRendersWithoutTransfer) {
-  ScriptedKernel& k = Connect();
-  k.hub[0x40] = 0x41;
+  KernelDouble& k = Connect();
+  k.SetHub(0x40, 0x41);
   CommandHubViewer(s);
   Type("40");
   Click(HubUpdateControl);
@@ -170,14 +171,14 @@ TEST_F(HubViewerTest, FormatChangeRendersWithoutTransfer) {
 }
 
 TEST_F(HubViewerTest, ShortReplyKeepsTheBlock) {
-  ScriptedKernel& k = Connect();
-  k.hub[0x200] = 0xAB;
+  KernelDouble& k = Connect();
+  k.SetHub(0x200, 0xAB);
   CommandHubViewer(s);
   Type("200");
   Click(HubUpdateControl);
   ASSERT_EQ(s.debugger.mirror.hubBlock[0], 0xAB);
   for (int n : {100, 0}) {
-    k.hubReplyBytes = n;
+    k.SetHubLength(static_cast<std::size_t>(n));
     Type("1000");
     Click(HubUpdateControl);
     ASSERT_FALSE(errors.empty());
@@ -189,13 +190,13 @@ TEST_F(HubViewerTest, ShortReplyKeepsTheBlock) {
 }
 
 TEST_F(HubViewerTest, SaveExportsOnTheLastLetter) {
-  ScriptedKernel& k = Connect();
+  KernelDouble& k = Connect();
   const auto dir = TempDir();
   s.state.SpinPath = dir.string() + "/";
-  k.hub[4] = 0x00;
-  k.hub[5] = 0x12;
-  k.hub[6] = 0xFC;
-  k.hub[7] = 0x5C;
+  k.SetHub(4, 0x00);
+  k.SetHub(5, 0x12);
+  k.SetHub(6, 0xFC);
+  k.SetHub(7, 0x5C);
   CommandHubViewer(s);
   Type("0");
   Click(HubUpdateControl);

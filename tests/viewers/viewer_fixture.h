@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,66 +12,15 @@
 #include "platform/headless/headless.h"
 #include "session/session.h"
 #include "session/viewers/viewer_commands.h"
+#include "support/kernel_double.h"
 #include "support/no_sleep_clock.h"
 #include "support/wire_frames.h"
 
 namespace virk::test {
 
-// A kernel that keeps its own cog and hub memory and answers "d" and "m" at
-// once, for byte-exact checks of what the viewers send. The real line and
-// kernel are covered against virk-target in the end-to-end tests.
-class ScriptedKernel final : public SerialDevice {
- public:
-  std::array<std::uint32_t, CogLongs> cog{};
-  std::vector<std::uint8_t> hub = std::vector<std::uint8_t>(0x10000);
-  Bytes written;
-  std::deque<std::uint8_t> input;
-  int hubReplyBytes = HubBlockBytes;  // fewer: a short answer
-
-  int BytesWaiting() override { return static_cast<int>(input.size()); }
-  bool Write(const std::uint8_t* data, std::size_t count) override {
-    written.insert(written.end(), data, data + count);
-    const auto frame = ParseFrame(data, count);
-    if (!frame) return true;
-    const std::uint32_t arg = frame->argument;
-    switch (frame->letter) {
-      case KernelLetter::Low:
-        value_ = (value_ & 0xFFFF0000u) | arg;
-        break;
-      case KernelLetter::High:
-        value_ = (value_ & 0xFFFFu) | arg << 16;
-        break;
-      case KernelLetter::Write:
-        cog[arg & 0x1FF] = value_;
-        break;
-      case KernelLetter::Dump:
-        for (std::uint32_t v : cog)
-          for (int b = 0; b < 4; ++b) input.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
-        break;
-      case KernelLetter::HubBlock:
-        for (int i = 0; i < hubReplyBytes; ++i)
-          input.push_back(hub[(arg + static_cast<std::uint32_t>(i)) & 0xFFFF]);
-        break;
-      default:
-        break;
-    }
-    return true;
-  }
-  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-    std::size_t n = 0;
-    for (; n < count && !input.empty(); ++n) {
-      buffer[n] = input.front();
-      input.pop_front();
-    }
-    return n;
-  }
-  bool Lost() const override { return false; }
-
- private:
-  std::uint32_t value_ = 0;
-};
-
-// A session on headless windows, with or without a scripted kernel.
+// A session on headless windows, with or without the kernel double, for byte-exact
+// checks of what the viewers send; its cog and hub memory start empty. The real line
+// and kernel are covered against virk-target in the end-to-end tests.
 class ViewerTest : public ::testing::Test {
  protected:
   ViewerTest() {
@@ -83,10 +30,11 @@ class ViewerTest : public ::testing::Test {
     windows.Open(MainWindow);
   }
 
-  ScriptedKernel& Connect() {
-    auto device = std::make_unique<ScriptedKernel>();
-    kernel = device.get();
-    s.debugger.client.Attach(std::move(device));
+  KernelDouble& Connect() {
+    kernel = &double_;
+    kernel->SetCogImage({});
+    kernel->FillHub(0);
+    s.debugger.client.Attach(kernel->Device());
     return *kernel;
   }
 
@@ -107,7 +55,8 @@ class ViewerTest : public ::testing::Test {
   Session s;
   HeadlessWindows windows;
   NoSleepClock clock;
-  ScriptedKernel* kernel = nullptr;
+  KernelDouble double_;
+  KernelDouble* kernel = nullptr;  // once connected
   std::vector<std::string> errors;
 
  private:
