@@ -149,6 +149,7 @@ class KernelDouble::Memory final : public SerialDevice {
   }
   bool Write(const std::uint8_t* data, std::size_t count) override {
     std::lock_guard lock(core_->mutex);
+    timedOut_ = false;
     if (Gone()) return false;
     timedOut_ = !core_->reading;
     if (timedOut_) return false;

@@ -49,8 +49,8 @@ class KernelDouble {
   static constexpr int LineBytesPerSecond = 115200 / 11;
 
   explicit KernelDouble(KernelLine line = KernelLine::Memory);
-  // In memory, with the backend answering; the misbehaviours of the line (reading,
-  // vanishing, pieces) still apply, those of the answers do not.
+  // In memory, with the backend answering (nothing: the script does). The line's
+  // misbehaviours (reading, vanishing, pieces) still apply, the answers' do not.
   explicit KernelDouble(std::unique_ptr<KernelBackend> backend);
   ~KernelDouble();
   KernelDouble(const KernelDouble&) = delete;
