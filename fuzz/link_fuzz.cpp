@@ -24,7 +24,7 @@ void SendPieces(test::KernelDouble& kernel, const std::uint8_t* data, std::size_
   for (std::size_t pos = 0; pos < size;) {
     const std::size_t length = data[pos++] * std::size_t{23};
     const std::size_t piece = std::min(length, size - pos);
-    kernel.SendPiece(test::Bytes(data + pos, data + pos + piece));
+    kernel.SendPiece(std::span(data + pos, piece));
     pos += piece;
   }
 }

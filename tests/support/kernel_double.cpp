@@ -21,13 +21,46 @@
 
 namespace virk::test {
 
+// Bytes in order, taken from the front: a vector and the offset of its first byte,
+// so that what goes in and comes out is copied a run at a time.
+class ByteQueue {
+ public:
+  [[nodiscard]] std::size_t size() const { return bytes_.size() - head_; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  [[nodiscard]] const std::uint8_t* data() const { return bytes_.data() + head_; }
+  void Push(std::uint8_t byte) { bytes_.push_back(byte); }
+  void Append(const std::uint8_t* data, std::size_t count) {
+    bytes_.insert(bytes_.end(), data, data + count);
+  }
+  void Drop(std::size_t count) {
+    head_ += std::min(count, size());
+    if (head_ == bytes_.size()) {
+      bytes_.clear();
+      head_ = 0;
+    }
+  }
+  std::size_t Take(std::uint8_t* buffer, std::size_t count) {
+    const std::size_t n = std::min(count, size());
+    std::copy_n(data(), n, buffer);
+    Drop(n);
+    return n;
+  }
+  void DropLast(std::size_t count) { bytes_.resize(bytes_.size() - std::min(count, size())); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t head_ = 0;
+};
+
 // What both lines share, under one mutex: the pty's thread and the test both use it.
 struct KernelDouble::Core {
   mutable std::mutex mutex;
   std::condition_variable changed;
 
   CogWords cog{};
-  std::vector<std::uint8_t> hub = std::vector<std::uint8_t>(0x10000);
+  // Empty until a test changes it: the pattern is made where it is read, so that a
+  // fuzzer's run does not build 64 KB it never reads.
+  std::vector<std::uint8_t> hub;
   std::optional<std::uint32_t> info = 0x18;
   std::uint32_t low = 0;
   std::uint32_t high = 0;
@@ -35,8 +68,10 @@ struct KernelDouble::Core {
 
   Bytes received;
   Bytes frame;  // the command received so far
-  std::deque<std::uint8_t> out;
-  std::deque<Bytes> pieces;
+  ByteQueue out;
+  // The pieces still to arrive, one after the other.
+  ByteQueue later;
+  std::deque<std::size_t> pieces;
 
   bool silent = false;
   std::size_t dumpLength = 2048;
@@ -52,20 +87,34 @@ struct KernelDouble::Core {
 
   Core() {
     for (std::size_t a = 0; a < cog.size(); ++a) cog[a] = 0x10000000u + static_cast<std::uint32_t>(a);
-    for (std::size_t i = 0; i < hub.size(); ++i) hub[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+  }
+
+  std::uint8_t HubAt(std::uint32_t address) const {
+    const std::uint32_t a = address & 0xFFFF;
+    return hub.empty() ? static_cast<std::uint8_t>(a * 7 + (a >> 8)) : hub[a];
+  }
+  std::vector<std::uint8_t>& Hub() {
+    if (hub.empty()) {
+      std::vector<std::uint8_t> pattern(0x10000);
+      for (std::uint32_t a = 0; a < pattern.size(); ++a) pattern[a] = HubAt(a);
+      hub = std::move(pattern);
+    }
+    return hub;
+  }
+
+  // Set once a pty's thread uses the core.
+  bool threaded = false;
+  std::unique_lock<std::mutex> Guard() const {
+    return threaded ? std::unique_lock(mutex) : std::unique_lock<std::mutex>();
   }
 
   bool Drained() const { return out.empty() && pieces.empty(); }
-  std::size_t PendingBytes() const {
-    std::size_t n = out.size();
-    for (const Bytes& p : pieces) n += p.size();
-    return n;
-  }
+  std::size_t PendingBytes() const { return out.size() + later.size(); }
 
-  void Put(std::uint8_t byte) { out.push_back(byte); }
+  void Put(std::uint8_t byte) { out.Push(byte); }
   void Collect() {
     const Bytes more = backend->TakeOutput();
-    out.insert(out.end(), more.begin(), more.end());
+    out.Append(more.data(), more.size());
   }
   void Advance(int ms) {
     if (!backend) return;
@@ -106,7 +155,7 @@ struct KernelDouble::Core {
         break;
       case KernelLetter::HubBlock:
         if (silent) return;
-        for (std::uint32_t i = 0; i < hubLength; ++i) Put(hub[(argument + i) & 0xFFFF]);
+        for (std::uint32_t i = 0; i < hubLength; ++i) Put(HubAt(argument + i));
         break;
       case KernelLetter::Info:
         if (silent) return;
@@ -132,23 +181,25 @@ struct KernelDouble::Core {
   }
 };
 
-// The in-memory line. Every call takes the core's lock: a test may hand the device
-// to a thread of its own.
+// The in-memory line, used from one thread as a port is: it takes the core's lock
+// only where a pty's thread shares the core.
 class KernelDouble::Memory final : public SerialDevice {
  public:
   explicit Memory(std::shared_ptr<Core> core) : core_(std::move(core)), generation_(core_->generation) {}
 
   int BytesWaiting() override {
-    std::lock_guard lock(core_->mutex);
+    const auto lock = core_->Guard();
     if (Gone()) return 0;
     if (core_->out.empty() && !core_->pieces.empty()) {
-      core_->out.assign(core_->pieces.front().begin(), core_->pieces.front().end());
+      const std::size_t piece = core_->pieces.front();
       core_->pieces.pop_front();
+      core_->out.Append(core_->later.data(), piece);
+      core_->later.Drop(piece);
     }
     return static_cast<int>(core_->out.size());
   }
   bool Write(const std::uint8_t* data, std::size_t count) override {
-    std::lock_guard lock(core_->mutex);
+    const auto lock = core_->Guard();
     timedOut_ = false;
     if (Gone()) return false;
     timedOut_ = !core_->reading;
@@ -158,22 +209,19 @@ class KernelDouble::Memory final : public SerialDevice {
     return true;
   }
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-    std::lock_guard lock(core_->mutex);
+    const auto lock = core_->Guard();
     if (Gone()) return 0;
-    auto& out = core_->out;
-    const std::size_t n = std::min(count, out.size());
-    std::copy_n(out.begin(), n, buffer);
-    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::size_t n = core_->out.Take(buffer, count);
     core_->changed.notify_all();
     return n;
   }
   bool Lost() const override {
-    std::lock_guard lock(core_->mutex);
+    const auto lock = core_->Guard();
     return Gone();
   }
   // Only a backend has time to let pass; the script's answers are there at once.
   bool WaitForInput(int ms) override {
-    std::lock_guard lock(core_->mutex);
+    const auto lock = core_->Guard();
     if (Gone() || !core_->backend) return false;
     const std::size_t before = core_->out.size();
     core_->Advance(ms);
@@ -195,6 +243,7 @@ class KernelDouble::Memory final : public SerialDevice {
 class KernelDouble::Pty {
  public:
   explicit Pty(Core& core) : core_(core) {
+    core_.threaded = true;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
     char name[128];
@@ -282,11 +331,10 @@ class KernelDouble::Pty {
         const auto due = static_cast<std::size_t>(us * LineBytesPerSecond / 1000000);
         allowed = std::min(allowed, due > pacedSent ? due - pacedSent : 0);
       }
-      const Bytes chunk(out.begin(),
-                        out.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(allowed, 4096)));
-      const ssize_t n = chunk.empty() ? 0 : write(master_, chunk.data(), chunk.size());
+      const std::size_t chunk = std::min<std::size_t>(allowed, 4096);
+      const ssize_t n = chunk == 0 ? 0 : write(master_, out.data(), chunk);
       if (n > 0) {
-        out.erase(out.begin(), out.begin() + n);
+        out.Drop(static_cast<std::size_t>(n));
         pacedSent += static_cast<std::size_t>(n);
       }
       if (out.empty()) core_.changed.notify_all();
@@ -347,17 +395,17 @@ CogWords KernelDouble::CogImage() const {
 
 void KernelDouble::SetHub(std::uint32_t address, std::uint8_t value) {
   std::lock_guard lock(core_->mutex);
-  core_->hub[address & 0xFFFF] = value;
+  core_->Hub()[address & 0xFFFF] = value;
 }
 
 void KernelDouble::FillHub(std::uint8_t value) {
   std::lock_guard lock(core_->mutex);
-  std::fill(core_->hub.begin(), core_->hub.end(), value);
+  std::fill_n(core_->Hub().begin(), 0x10000, value);
 }
 
 std::uint8_t KernelDouble::Hub(std::uint32_t address) const {
   std::lock_guard lock(core_->mutex);
-  return core_->hub[address & 0xFFFF];
+  return core_->HubAt(address);
 }
 
 void KernelDouble::SetInfo(std::optional<std::uint32_t> info) {
@@ -367,17 +415,18 @@ void KernelDouble::SetInfo(std::optional<std::uint32_t> info) {
 
 void KernelDouble::Send(const Bytes& bytes) {
   std::lock_guard lock(core_->mutex);
-  core_->out.insert(core_->out.end(), bytes.begin(), bytes.end());
+  core_->out.Append(bytes.data(), bytes.size());
 }
 
-void KernelDouble::SendPiece(Bytes piece) {
+void KernelDouble::SendPiece(std::span<const std::uint8_t> piece) {
   std::lock_guard lock(core_->mutex);
-  core_->pieces.push_back(std::move(piece));
+  core_->later.Append(piece.data(), piece.size());
+  core_->pieces.push_back(piece.size());
 }
 
 void KernelDouble::Flood(std::size_t bytes) {
   std::lock_guard lock(core_->mutex);
-  for (std::size_t i = 0; i < bytes; ++i) core_->out.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 131)));
+  for (std::size_t i = 0; i < bytes; ++i) core_->out.Push(static_cast<std::uint8_t>(0x5A ^ (i * 131)));
 }
 
 std::size_t KernelDouble::Pending() const {
@@ -387,8 +436,7 @@ std::size_t KernelDouble::Pending() const {
 
 void KernelDouble::TakeBack(std::size_t count) {
   std::lock_guard lock(core_->mutex);
-  auto& out = core_->out;
-  out.erase(out.end() - static_cast<std::ptrdiff_t>(std::min(count, out.size())), out.end());
+  core_->out.DropLast(count);
 }
 
 bool KernelDouble::WaitSent(int timeoutMs) {

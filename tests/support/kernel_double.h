@@ -78,7 +78,7 @@ class KernelDouble {
   void Send(const Bytes& bytes);
   // In memory: a piece that arrives the next time the debugger finds nothing
   // waiting, as the bytes of a line that came while nobody looked.
-  void SendPiece(Bytes piece);
+  void SendPiece(std::span<const std::uint8_t> piece);
   void Flood(std::size_t bytes);
   // Bytes sent that the debugger has not read yet (in memory) or that have not
   // gone into the pseudo-terminal yet.
