@@ -102,7 +102,7 @@ class ExecTest : public ::testing::Test {
     s.debugger.client.Attach(kernel->Device());
   }
 
-  // Rows after the org row; the cog (and the fake kernel, once connected) hold the words.
+  // Rows after the org row; the cog (and the kernel double, once connected) hold the words.
   void Load(const std::vector<RowSpec>& rows) {
     s.listing.Clear();
     s.state.LineMap.fill(0);
