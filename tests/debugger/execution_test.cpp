@@ -80,22 +80,22 @@ const std::map<int, std::uint32_t> Program = {
 // The debugger on a kernel double of its own, its events written down.
 struct Rig final : Execution::Observer {
   explicit Rig(std::unique_ptr<KernelBackend> backend = nullptr) : kernel(std::move(backend)) {
-    execution().AddObserver(this);
+    Exec().AddObserver(this);
   }
   void OnExecutionEvent(const ExecutionEvent& event) override { events.push_back(EventText(event)); }
-  Execution& execution() { return debugger.execution; }
-  TargetMirror& mirror() { return debugger.mirror; }
+  Execution& Exec() { return debugger.execution; }
+  TargetMirror& Mirror() { return debugger.mirror; }
 
   // The program in the cog and the kernel, the user's breakpoints planted, the cog at pc.
   void Start(int pc, const std::map<int, BreakKind>& planted) {
-    for (const auto& [address, word] : Program) mirror().cogImage[static_cast<std::size_t>(address)] = word;
-    mirror().shadowTable = mirror().cogImage;
+    for (const auto& [address, word] : Program) Mirror().cogImage[static_cast<std::size_t>(address)] = word;
+    Mirror().shadowTable = Mirror().cogImage;
     for (const auto& [address, kind] : planted) {
       debugger.breakpoints.Set(address, kind);
-      mirror().cogImage[static_cast<std::size_t>(address)] = BreakInstruction;
+      Mirror().cogImage[static_cast<std::size_t>(address)] = BreakInstruction;
     }
-    mirror().programCounter = pc;
-    kernel.SetCogImage(mirror().cogImage);
+    Mirror().programCounter = pc;
+    kernel.SetCogImage(Mirror().cogImage);
     debugger.client.Attach(kernel.Device());
   }
 
@@ -108,20 +108,20 @@ struct Rig final : Execution::Observer {
 
 using Act = std::function<void(Rig&)>;
 namespace act {
-const Act Run = [](Rig& r) { r.execution().Run(); };
-const Act Continue = [](Rig& r) { r.execution().Continue(); };
-const Act Stop = [](Rig& r) { r.execution().Stop(); };
+const Act Run = [](Rig& r) { r.Exec().Run(); };
+const Act Continue = [](Rig& r) { r.Exec().Continue(); };
+const Act Stop = [](Rig& r) { r.Exec().Stop(); };
 Act Step(StepKind kind) {
-  return [kind](Rig& r) { r.execution().Step(kind); };
+  return [kind](Rig& r) { r.Exec().Step(kind); };
 }
 Act RunTo(std::uint32_t target) {
-  return [target](Rig& r) { r.execution().RunTo(target); };
+  return [target](Rig& r) { r.Exec().RunTo(target); };
 }
 // The kernel sends bytes and the debugger polls.
 Act Reports(Bytes bytes) {
   return [bytes](Rig& r) {
     r.kernel.Send(bytes);
-    r.execution().Poll();
+    r.Exec().Poll();
   };
 }
 // A break report for the address after the break, or 8 when a step is done.
@@ -129,10 +129,10 @@ Act Breaks(int address, int c = 0, int zBit = 0) { return Reports(ReportBytes(ad
 // The clock stands `ms` from the watchpoint's deadline, and the debugger serves.
 Act ServeAt(int ms) {
   return [ms](Rig& r) {
-    const std::optional<std::int64_t> deadline = r.execution().Deadline();
+    const std::optional<std::int64_t> deadline = r.Exec().Deadline();
     ASSERT_TRUE(deadline);
     r.clock.now = *deadline + ms;
-    r.execution().Serve();
+    r.Exec().Serve();
   };
 }
 }  // namespace act
@@ -335,10 +335,10 @@ TEST(Execution, CommandsAndReports) {
       rig.events.clear();
       step.act(rig);
       EXPECT_EQ(rig.kernel.Received(), step.sent);
-      EXPECT_EQ(rig.execution().State(), step.state);
-      EXPECT_EQ(rig.mirror().programCounter, step.pc);
+      EXPECT_EQ(rig.Exec().State(), step.state);
+      EXPECT_EQ(rig.Mirror().programCounter, step.pc);
       EXPECT_EQ(rig.events, step.events);
-      const std::optional<std::int64_t> deadline = rig.execution().Deadline();
+      const std::optional<std::int64_t> deadline = rig.Exec().Deadline();
       EXPECT_EQ(deadline ? std::optional<int>(static_cast<int>(*deadline - rig.clock.now)) : std::nullopt,
                 step.deadlineIn);
     }
@@ -356,11 +356,11 @@ TEST(Execution, StepsRealCodeOnTheSimulatedKernel) {
   cog[14] = JmpImm(13);
   Rig rig(SimulatedKernel(cog));
   rig.debugger.client.Attach(rig.kernel.Device());
-  rig.mirror().programCounter = ProgramStart;
+  rig.Mirror().programCounter = ProgramStart;
   const LinkResult<CogWords> loaded = rig.debugger.client.Dump();
   ASSERT_TRUE(loaded);
-  rig.mirror().cogImage = *loaded;
-  rig.mirror().shadowTable = *loaded;
+  rig.Mirror().cogImage = *loaded;
+  rig.Mirror().shadowTable = *loaded;
 
   struct RealStep {
     const char* what;
@@ -382,10 +382,10 @@ TEST(Execution, StepsRealCodeOnTheSimulatedKernel) {
     step.act(rig);
     // The kernel's time passes, and the debugger reads what came of it.
     (void)rig.debugger.client.WaitForInput(1);
-    rig.execution().Poll();
-    EXPECT_EQ(rig.execution().State(), step.state);
-    EXPECT_EQ(rig.mirror().programCounter, step.pc);
-    EXPECT_EQ(rig.mirror().CogAt(Counter), step.counter);
+    rig.Exec().Poll();
+    EXPECT_EQ(rig.Exec().State(), step.state);
+    EXPECT_EQ(rig.Mirror().programCounter, step.pc);
+    EXPECT_EQ(rig.Mirror().CogAt(Counter), step.counter);
   }
 }
 }  // namespace

@@ -25,27 +25,27 @@ namespace virk::test {
 // so that what goes in and comes out is copied a run at a time.
 class ByteQueue {
  public:
-  [[nodiscard]] std::size_t size() const { return bytes_.size() - head_; }
-  [[nodiscard]] bool empty() const { return size() == 0; }
-  [[nodiscard]] const std::uint8_t* data() const { return bytes_.data() + head_; }
+  [[nodiscard]] std::size_t Size() const { return bytes_.size() - head_; }
+  [[nodiscard]] bool Empty() const { return Size() == 0; }
+  [[nodiscard]] const std::uint8_t* Data() const { return bytes_.data() + head_; }
   void Push(std::uint8_t byte) { bytes_.push_back(byte); }
   void Append(const std::uint8_t* data, std::size_t count) {
     bytes_.insert(bytes_.end(), data, data + count);
   }
   void Drop(std::size_t count) {
-    head_ += std::min(count, size());
+    head_ += std::min(count, Size());
     if (head_ == bytes_.size()) {
       bytes_.clear();
       head_ = 0;
     }
   }
   std::size_t Take(std::uint8_t* buffer, std::size_t count) {
-    const std::size_t n = std::min(count, size());
-    std::copy_n(data(), n, buffer);
+    const std::size_t n = std::min(count, Size());
+    std::copy_n(Data(), n, buffer);
     Drop(n);
     return n;
   }
-  void DropLast(std::size_t count) { bytes_.resize(bytes_.size() - std::min(count, size())); }
+  void DropLast(std::size_t count) { bytes_.resize(bytes_.size() - std::min(count, Size())); }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -108,8 +108,8 @@ struct KernelDouble::Core {
     return threaded ? std::unique_lock(mutex) : std::unique_lock<std::mutex>();
   }
 
-  bool Drained() const { return out.empty() && pieces.empty(); }
-  std::size_t PendingBytes() const { return out.size() + later.size(); }
+  bool Drained() const { return out.Empty() && pieces.empty(); }
+  std::size_t PendingBytes() const { return out.Size() + later.Size(); }
 
   void Put(std::uint8_t byte) { out.Push(byte); }
   void Collect() {
@@ -190,13 +190,13 @@ class KernelDouble::Memory final : public SerialDevice {
   int BytesWaiting() override {
     const auto lock = core_->Guard();
     if (Gone()) return 0;
-    if (core_->out.empty() && !core_->pieces.empty()) {
+    if (core_->out.Empty() && !core_->pieces.empty()) {
       const std::size_t piece = core_->pieces.front();
       core_->pieces.pop_front();
-      core_->out.Append(core_->later.data(), piece);
+      core_->out.Append(core_->later.Data(), piece);
       core_->later.Drop(piece);
     }
-    return static_cast<int>(core_->out.size());
+    return static_cast<int>(core_->out.Size());
   }
   bool Write(const std::uint8_t* data, std::size_t count) override {
     const auto lock = core_->Guard();
@@ -223,9 +223,9 @@ class KernelDouble::Memory final : public SerialDevice {
   bool WaitForInput(int ms) override {
     const auto lock = core_->Guard();
     if (Gone() || !core_->backend) return false;
-    const std::size_t before = core_->out.size();
+    const std::size_t before = core_->out.Size();
     core_->Advance(ms);
-    return core_->out.size() > before;
+    return core_->out.Size() > before;
   }
   bool WriteTimedOut() const override { return timedOut_; }
 
@@ -304,7 +304,7 @@ class KernelDouble::Pty {
         continue;
       }
       const bool reading = core_.reading;
-      pollfd p{master_, static_cast<short>((reading ? POLLIN : 0) | (out.empty() ? 0 : POLLOUT)), 0};
+      pollfd p{master_, static_cast<short>((reading ? POLLIN : 0) | (out.Empty() ? 0 : POLLOUT)), 0};
       const int fd = master_;
       lock.unlock();
       poll(&p, 1, 2);
@@ -318,13 +318,13 @@ class KernelDouble::Pty {
           core_.changed.notify_all();
         }
       }
-      if (master_ < 0 || out.empty()) {
+      if (master_ < 0 || out.Empty()) {
         pacedSent = 0;
         pacedSince = Clock::now();
         core_.changed.notify_all();
         continue;
       }
-      std::size_t allowed = out.size();
+      std::size_t allowed = out.Size();
       if (core_.paced) {
         const auto us =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pacedSince).count();
@@ -332,12 +332,12 @@ class KernelDouble::Pty {
         allowed = std::min(allowed, due > pacedSent ? due - pacedSent : 0);
       }
       const std::size_t chunk = std::min<std::size_t>(allowed, 4096);
-      const ssize_t n = chunk == 0 ? 0 : write(master_, out.data(), chunk);
+      const ssize_t n = chunk == 0 ? 0 : write(master_, out.Data(), chunk);
       if (n > 0) {
         out.Drop(static_cast<std::size_t>(n));
         pacedSent += static_cast<std::size_t>(n);
       }
-      if (out.empty()) core_.changed.notify_all();
+      if (out.Empty()) core_.changed.notify_all();
     }
   }
 
@@ -443,7 +443,7 @@ bool KernelDouble::WaitSent(int timeoutMs) {
   std::unique_lock lock(core_->mutex);
   if (!pty_) return core_->Drained();
   return core_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [this] { return core_->out.empty(); });
+                                 [this] { return core_->out.Empty(); });
 }
 
 Bytes KernelDouble::Received() const {
