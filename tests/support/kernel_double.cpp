@@ -84,6 +84,8 @@ struct KernelDouble::Core {
   int generation = 0;
   bool lost = false;
   bool lostWhenDrained = false;
+  // Set once a pty's thread shares the core.
+  bool threaded = false;
 
   Core() {
     for (std::size_t a = 0; a < cog.size(); ++a) cog[a] = 0x10000000u + static_cast<std::uint32_t>(a);
@@ -102,8 +104,6 @@ struct KernelDouble::Core {
     return hub;
   }
 
-  // Set once a pty's thread uses the core.
-  bool threaded = false;
   std::unique_lock<std::mutex> Guard() const {
     return threaded ? std::unique_lock(mutex) : std::unique_lock<std::mutex>();
   }
