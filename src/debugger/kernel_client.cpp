@@ -174,6 +174,7 @@ LinkResult<std::uint32_t> KernelClient::Info() {
   Flush();
   (void)Send(KernelLetter::Info, 0);
   const int waiting = AwaitAnswer(InfoBytes, InfoWaitMs);
+  if (!device_) return Failure(LinkError{});
   if (waiting < InfoBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
   Read(io_.data(), InfoBytes);
   if (!device_) return Failure(LinkError{});
