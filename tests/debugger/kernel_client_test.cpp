@@ -161,8 +161,7 @@ TEST(KernelClient, Info) {
       {"no answer", InfoText, InfoIs(std::nullopt), i, "ShortAnswer 0", 50},
       {"bytes after it wait for the next flush", InfoText, Extra(100), i, "$18", 2, 100},
       {"what was waiting is flushed first", InfoText, Waiting(Bytes(700, 0x99)), i, "$18", 2},
-      {"the device goes with the request", InfoText, GoneOn(KernelLetter::Info), i, "NoLink", 0, 0,
-       ToldLost},
+      {"the device goes with the request", InfoText, GoneOn(KernelLetter::Info), i, "NoLink", 0, 0, ToldLost},
       {"no link", InfoText, {}, {}, "NoLink", 0, 0, {}, Link::None},
   });
 }
