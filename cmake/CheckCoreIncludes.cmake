@@ -1,6 +1,6 @@
 # Fails when a core source includes a Qt or X11 header.
 set(bad "")
-foreach(dir ports core listing link viewers session sim platform/serial platform/headless)
+foreach(dir ports core listing link viewers session sim platform/serial platform/headless platform/pty)
   file(GLOB_RECURSE files "${ROOT}/src/${dir}/*.h" "${ROOT}/src/${dir}/*.cpp")
   foreach(f IN LISTS files)
     file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|X11/)")

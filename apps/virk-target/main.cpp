@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_line.h"
+#include "platform/pty/target.h"
+#include "sim/board.h"
 #include "sim/headless.h"
 #include "sim/program.h"
-#include "sim/target.h"
 
 namespace {
 
@@ -97,7 +99,8 @@ int RunFor(const std::string& programPath, std::uint32_t milliseconds,
 }  // namespace
 
 int main(int argc, char** argv) {
-  virk::sim::TargetOptions target;
+  virk::TargetOptions target;
+  virk::sim::BoardOptions board;
   virk::sim::LoadOptions load;
   // A program that boots brings its cog images in hub RAM.
   load.cog_image = virk::sim::CogImage::Optional;
@@ -124,9 +127,9 @@ int main(int argc, char** argv) {
     if (arg == "--link") {
       target.link = value(arg);
     } else if (arg == "--pace") {
-      target.pacing = virk::sim::Pacing::Line;
+      target.pacing = virk::Pacing::Line;
     } else if (arg == "--fast") {
-      target.speed = virk::sim::Speed::Fast;
+      target.speed = virk::Speed::Fast;
     } else if (arg == "--cog-offset") {
       load.cog_offset = number(arg);
     } else if (arg == "--par") {
@@ -137,15 +140,15 @@ int main(int argc, char** argv) {
         return virk::apps::UsageError(std::cerr, Program,
                                       "--debug-cog takes a cog from 0 to 7, not " + std::to_string(cog));
       }
-      target.debug_cog = static_cast<int>(cog);
+      board.debug_cog = static_cast<int>(cog);
     } else if (arg == "--kernel") {
       const std::string_view kind = value(arg);
       if (kind == "native") {
-        target.kernel = virk::sim::KernelChoice::Native;
+        board.kernel = virk::sim::KernelChoice::Native;
       } else if (kind == "pasm") {
-        target.kernel = virk::sim::KernelChoice::Pasm;
+        board.kernel = virk::sim::KernelChoice::Pasm;
       } else if (kind == "auto") {
-        target.kernel = virk::sim::KernelChoice::Auto;
+        board.kernel = virk::sim::KernelChoice::Auto;
       } else {
         return virk::apps::UsageError(std::cerr, Program, virk::apps::BadKernelKind(kind));
       }
@@ -154,9 +157,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--eeprom-fault") {
       const std::string_view what = value(arg);
       if (what == "program") {
-        target.eeprom_fault = virk::sim::EepromFault::Program;
+        board.eeprom_fault = virk::sim::EepromFault::Program;
       } else if (what == "verify") {
-        target.eeprom_fault = virk::sim::EepromFault::Verify;
+        board.eeprom_fault = virk::sim::EepromFault::Verify;
       } else {
         return virk::apps::UsageError(
             std::cerr, Program, "--eeprom-fault takes program or verify, not '" + std::string(what) + "'");
@@ -189,9 +192,14 @@ int main(int argc, char** argv) {
       eeprom = LoadSpinProgram(programPath, load, "the EEPROM holds a Spin image");
       if (!eeprom) return 2;
     }
-    return virk::sim::RunBootTarget(eeprom, target, std::cout, std::cerr);
+    std::optional<std::vector<std::uint8_t>> content;
+    if (eeprom) content = eeprom->hub;
+    const auto make = [&]() -> virk::BoardMaker::result_type {
+      return virk::sim::Board::InBootLoader(content, board);
+    };
+    return virk::ServeBoard(make, target, std::cout, std::cerr);
   }
-  if (target.eeprom_fault != virk::sim::EepromFault::None)
+  if (board.eeprom_fault != virk::sim::EepromFault::None)
     return virk::apps::UsageError(std::cerr, Program, "--eeprom-fault goes with --boot");
   if (programPath.empty()) return virk::apps::UsageError(std::cerr, Program, "missing PROGRAM");
   if (dumpHub && !runFor) return virk::apps::UsageError(std::cerr, Program, "--dump-hub goes with --run-for");
@@ -199,9 +207,9 @@ int main(int argc, char** argv) {
 
   // A source becomes what the kernel asks for; --cog-offset and --par describe a cog image.
   const bool cogImageAsked = load.cog_offset || load.par != 0;
-  if (target.kernel == virk::sim::KernelChoice::Pasm) {
+  if (board.kernel == virk::sim::KernelChoice::Pasm) {
     load.source_build = virk::sim::SourceBuild::OpenKernel;
-  } else if (target.kernel == virk::sim::KernelChoice::Auto && !cogImageAsked) {
+  } else if (board.kernel == virk::sim::KernelChoice::Auto && !cogImageAsked) {
     load.source_build = virk::sim::SourceBuild::OpenKernelWhenPossible;
   }
   auto loaded = virk::sim::LoadProgramFile(programPath, load);
@@ -213,5 +221,6 @@ int main(int argc, char** argv) {
   if (load.par != 0 && loaded->start == virk::sim::ProgramStart::Boot) {
     std::cerr << "virk-target: --par is for a cog image; a program that boots gives its cogs their PAR\n";
   }
-  return virk::sim::RunTarget(*loaded, target, std::cout, std::cerr);
+  return virk::ServeBoard([&] { return virk::sim::Board::Running(*loaded, board); }, target, std::cout,
+                          std::cerr);
 }

@@ -10,9 +10,9 @@
 #include "link/protocol.h"
 #include "sim/asm/assembler.h"
 #include "sim/asm/debug_image.h"
+#include "sim/board.h"
 #include "sim/headless.h"
 #include "sim/program.h"
-#include "sim/target.h"
 #include "target_process.h"
 
 namespace virk::sim::test {

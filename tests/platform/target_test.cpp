@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
-#include "sim_test_support.h"
-#include "spin_image.h"
-#include "target_process.h"
+#include "sim/sim_test_support.h"
+#include "sim/spin_image.h"
+#include "sim/target_process.h"
 
 namespace virk::sim::test {
 namespace {

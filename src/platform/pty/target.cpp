@@ -1,0 +1,191 @@
+#include "platform/pty/target.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "platform/pty/line_pacer.h"
+#include "platform/pty/pseudo_terminal.h"
+
+namespace virk {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using std::chrono::nanoseconds;
+
+// Clocks emulated between two looks at the line when running as fast as possible.
+constexpr std::uint64_t kFastSlice = 1u << 20;
+// In real time, never emulate more than this much ahead of a look at the line.
+constexpr nanoseconds kRealTimeSlice = std::chrono::milliseconds(1);
+
+// Signals that end the target arrive on a descriptor; the old mask is put back at the end.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+    fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  }
+  ~SignalBlock() {
+    if (fd_ >= 0) close(fd_);
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  sigset_t old_{};
+  int fd_ = -1;
+};
+
+}  // namespace
+
+int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::ostream& out,
+               std::ostream& err) {
+  auto opened = PseudoTerminal::Open();
+  if (!opened) {
+    err << "virk-target: " << opened.error() << "\n";
+    return 2;
+  }
+  PseudoTerminal& pty = **opened;
+  const std::string& device = pty.Device();
+  if (!pty.WatchingPeers())
+    err << "virk-target: cannot watch " << device << "; reopening it may need TIOCNXCL\n";
+
+  DeviceLink link(options.link.value_or(""), device);
+  if (options.link) {
+    const auto made = link.Make();
+    if (!made) {
+      err << "virk-target: " << made.error() << "\n";
+      return 2;
+    }
+  }
+  SignalBlock signals;
+
+  auto made = makeBoard();
+  if (!made) {
+    err << "virk-target: " << made.error() << "\n";
+    return 2;
+  }
+  sim::Board& board = **made;
+  // The board's own time in milliseconds: the loader's timeouts and the pace of pin reports.
+  const auto boardStart = SteadyClock::now();
+  auto wallMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - boardStart).count();
+  };
+
+  out << device << "\n";
+  out.flush();
+
+  const bool fast = options.speed == Speed::Fast;
+  // The program's own kernel sends at the line's speed already.
+  auto paced = [&] { return options.pacing == Pacing::Line && !board.Paced(); };
+  std::uint32_t frequency = board.clock_frequency();
+  auto base_wall = SteadyClock::now();
+  std::uint64_t base_clock = board.now();
+  auto emulated_now = [&](SteadyClock::time_point wall) {
+    const auto elapsed = std::chrono::duration_cast<nanoseconds>(wall - base_wall).count();
+    return base_clock + static_cast<std::uint64_t>(static_cast<long double>(elapsed) * frequency / 1e9L);
+  };
+  // While nothing runs (the kernel holds the cog and the other cogs wait), the system counter
+  // still goes on in real time, as on the chip, also under --fast.
+  auto keep_time = [&](SteadyClock::time_point wall) {
+    std::uint64_t next = 0;
+    if (!board.NextActivity(next) && !board.DueAt())
+      (void)board.RunUntil(std::max(board.now(), emulated_now(wall)));
+  };
+  LinePacer line(SteadyClock::now());
+
+  for (;;) {
+    const auto wall = SteadyClock::now();
+    // Emulate.
+    std::uint64_t next = 0;
+    const bool runnable = board.NextActivity(next);
+    const auto due = board.DueAt();
+    if (fast) {
+      if (runnable) {
+        (void)board.RunUntil(std::max(board.now(), next) + kFastSlice);
+      } else if (due) {
+        (void)board.RunUntil(*due);
+      } else {
+        keep_time(wall);
+      }
+      if (runnable || due) {
+        base_wall = wall;
+        base_clock = board.now();
+      }
+    } else {
+      const std::uint64_t target = emulated_now(wall);
+      const std::uint64_t slice = frequency / 1000 + 1;
+      // With nothing to run the counter just moves on; otherwise emulate in short slices.
+      (void)board.RunUntil(runnable || due ? std::min(target, board.now() + 20 * slice) : target);
+      // A host that cannot keep up (or was suspended) drops the time it lost.
+      if (target > board.now() + frequency / 2) {
+        base_wall = wall;
+        base_clock = board.now();
+      }
+    }
+    board.Service(wallMs());
+    for (const std::string& note : board.TakeNotes()) err << "virk-target: " << note << "\n";
+    if (board.clock_frequency() != frequency) {
+      base_wall = SteadyClock::now();
+      base_clock = board.now();
+      frequency = board.clock_frequency();
+    }
+    if (board.TakeLineReset()) line.Clear();
+    const auto produced = board.TakeOutput();
+    if (pty.HasPeer()) line.Queue(produced);
+
+    // Write what the line lets through.
+    const auto chunk = line.Due(SteadyClock::now(), paced());
+    if (!chunk.empty()) {
+      const ssize_t n = pty.Write(chunk);
+      if (n >= 0) line.Written(static_cast<std::size_t>(n));
+    }
+
+    // Wait for the line, a signal or the next piece of work.
+    nanoseconds wait = nanoseconds::max();
+    if (board.NextActivity(next) || board.DueAt()) wait = fast ? nanoseconds(0) : kRealTimeSlice;
+    if (const auto wake = board.WakeInMs(wallMs()))
+      wait = std::min<nanoseconds>(wait, std::chrono::milliseconds(*wake));
+    if (const auto byte = line.Wait(SteadyClock::now(), paced())) wait = std::min(wait, *byte);
+    pollfd fds[3] = {{signals.fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), POLLIN, 0}};
+    timespec timeout{};
+    timespec* timeout_ptr = nullptr;
+    if (wait != nanoseconds::max()) {
+      timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+      timeout_ptr = &timeout;
+    }
+    if (ppoll(fds, 3, timeout_ptr, nullptr) < 0 && errno != EINTR) {
+      err << "virk-target: waiting for the line failed: " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (read(signals.fd(), &info, sizeof info) > 0) break;
+    }
+    if ((fds[1].revents & POLLIN) && pty.TakePeerEvents()) line.Clear();
+    if (fds[2].revents & POLLIN) {
+      std::uint8_t buffer[4096];
+      const ssize_t n = pty.Read(buffer);
+      if (n > 0) {
+        keep_time(SteadyClock::now());
+        board.Receive(std::span(buffer, static_cast<std::size_t>(n)), wallMs());
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace virk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "base/result.h"
+#include "sim/board.h"
+
+namespace virk {
+
+enum class Speed : std::uint8_t { RealTime, Fast };
+enum class Pacing : std::uint8_t { Immediate, Line };  // Line: 11 bit times a byte at 115200 baud
+
+struct TargetOptions {
+  std::optional<std::string> link;  // symbolic link to the pseudo-terminal's device
+  Speed speed = Speed::RealTime;
+  Pacing pacing = Pacing::Immediate;
+};
+
+// Makes the board once the terminal is ready, or says why it cannot.
+using BoardMaker = std::function<Result<std::unique_ptr<sim::Board>, std::string>()>;
+
+// Serves the board `makeBoard` makes on a new pseudo-terminal until SIGTERM, SIGINT or SIGHUP.
+// Writes the device path as one line to `out` once the terminal is ready, notes to `err`.
+// Returns the process exit code: 0 after a signal, 2 when the terminal, the link or the board
+// cannot be set up.
+int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::ostream& out,
+               std::ostream& err);
+
+}  // namespace virk

@@ -1,0 +1,300 @@
+#include "sim/board.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "link/boot_loader.h"
+#include "sim/kernel.h"
+#include "sim/uart.h"
+
+namespace virk::sim {
+
+// What answers the debugger: the simulator's own kernel around the debugged cog, the program's
+// kernel through the serial line at the pins, or the boot loader in front of either.
+class BoardWiring {
+ public:
+  virtual ~BoardWiring() = default;
+  virtual RunStop RunUntil(std::uint64_t until) = 0;
+  virtual void Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs) = 0;
+  virtual void Service(std::int64_t wallMs) = 0;
+  [[nodiscard]] virtual std::optional<std::uint64_t> DueAt() const = 0;
+  virtual std::vector<std::uint8_t> TakeOutput() = 0;
+  virtual std::vector<std::string> TakeNotes() = 0;
+  [[nodiscard]] virtual bool Paced() const { return false; }
+  [[nodiscard]] virtual std::optional<int> WakeInMs(std::int64_t) const { return std::nullopt; }
+  [[nodiscard]] virtual bool TakeLineReset() { return false; }
+};
+
+namespace {
+
+class NativeWiring final : public BoardWiring {
+ public:
+  NativeWiring(Propeller& chip, const LoadedProgram& program, std::optional<int> debug_cog)
+      : chip_(chip), kernel_(chip, program, debug_cog) {}
+  RunStop RunUntil(std::uint64_t until) override { return chip_.RunUntil(until); }
+  void Receive(std::span<const std::uint8_t> bytes, std::int64_t) override { kernel_.Receive(bytes); }
+  void Service(std::int64_t wallMs) override {
+    kernel_.Service();
+    kernel_.PinTick(static_cast<std::uint64_t>(wallMs));
+  }
+  std::optional<std::uint64_t> DueAt() const override { return kernel_.StepDueAt(); }
+  std::vector<std::uint8_t> TakeOutput() override { return kernel_.TakeOutput(); }
+  std::vector<std::string> TakeNotes() override { return kernel_.TakeNotes(); }
+
+ private:
+  Propeller& chip_;
+  DebugKernel kernel_;
+};
+
+// The chip boots the program as a board does; its kernel speaks on P31 and P30.
+class PinWiring final : public BoardWiring {
+ public:
+  PinWiring(Propeller& chip, const LoadedProgram& program) : chip_(chip), program_(program), uart_(chip) {
+    chip_.Boot(chip_.now());
+  }
+  RunStop RunUntil(std::uint64_t until) override { return uart_.RunUntil(until); }
+  void Receive(std::span<const std::uint8_t> bytes, std::int64_t) override { uart_.Send(bytes); }
+  void Service(std::int64_t) override {
+    for (ChipEvent e : chip_.TakeEvents()) {
+      if (e == ChipEvent::Reboot) {
+        notes_.push_back("the program rebooted the chip (CLKSET reset); it boots again");
+        chip_.StopCogs();
+        chip_.LoadHub(program_.hub);
+        chip_.SetClock(program_.clock_frequency, program_.clock_mode);
+        chip_.Boot(chip_.now());
+      } else if (e == ChipEvent::ClockChanged) {
+        notes_.push_back("the program set the clock to " + std::to_string(chip_.clock_frequency()) + " Hz");
+      }
+    }
+  }
+  std::optional<std::uint64_t> DueAt() const override { return uart_.NextEdge(); }
+  std::vector<std::uint8_t> TakeOutput() override { return uart_.TakeReceived(); }
+  std::vector<std::string> TakeNotes() override { return std::exchange(notes_, {}); }
+  bool Paced() const override { return true; }
+
+ private:
+  Propeller& chip_;
+  const LoadedProgram& program_;
+  PinUart uart_;
+  std::vector<std::string> notes_;
+};
+
+// Silence on the line before a calibration pulse counts as a reset: a pseudo-terminal
+// carries no DTR, and a loader waits longer than this after its reset pulse.
+constexpr std::int64_t kResetSilenceMs = 50;
+// LFSR bits that must match before a running program is reset for the loader; until
+// then the bytes are held back from it.
+constexpr int kResetBits = 8;
+// With no host, the ROM boots the EEPROM this long after a reset.
+constexpr std::int64_t kSerialWindowMs = 150;
+
+// The board from its reset on: the ROM's boot loader answers the line, then the loaded
+// image (or the EEPROM's) boots under the debug kernel as a program given at the start does.
+class LoaderWiring final : public BoardWiring {
+ public:
+  LoaderWiring(Propeller& chip, std::optional<std::vector<std::uint8_t>> eeprom, const BoardOptions& options)
+      : chip_(chip), options_(options), eeprom_(std::move(eeprom)) {
+    if (eeprom_) eeprom_due_ = kSerialWindowMs;
+  }
+  RunStop RunUntil(std::uint64_t until) override {
+    return inner_ ? inner_->RunUntil(until) : chip_.RunUntil(until);
+  }
+  void Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs) override {
+    const std::int64_t now = wallMs;
+    const bool after_silence = now - last_byte_ >= kResetSilenceMs;
+    last_byte_ = now;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::uint8_t byte = bytes[i];
+      if (rom_) {
+        const auto answer = rom_->Receive(std::span(&byte, 1), now);
+        output_.insert(output_.end(), answer.begin(), answer.end());
+        if (rom_->outcome() != BootRom::Outcome::Loading) Conclude();
+      } else if (candidate_) {
+        held_.push_back(byte);
+        (void)candidate_->Receive(std::span(&byte, 1), now);
+        if (candidate_->outcome() == BootRom::Outcome::Failed) {
+          Release(now);
+        } else if (candidate_->handshake_bits() >= kResetBits) {
+          notes_.push_back("reset by the loader's calibration pulse");
+          Stop();
+          rom_ = std::move(candidate_);
+          candidate_.reset();
+          held_.clear();
+          line_reset_ = true;
+        }
+      } else if (byte == boot::Calibration && i == 0 && after_silence) {
+        if (inner_) {
+          candidate_.emplace(now, BootRomTimes{}, options_.eeprom_fault);
+          held_.assign(1, byte);
+        } else {
+          eeprom_due_.reset();
+          rom_.emplace(now, BootRomTimes{}, options_.eeprom_fault);
+        }
+      } else if (inner_) {
+        inner_->Receive(std::span(&byte, 1), now);
+      }
+    }
+  }
+  void Service(std::int64_t wallMs) override {
+    const std::int64_t now = wallMs;
+    if (rom_) {
+      rom_->Tick(now);
+      if (rom_->outcome() != BootRom::Outcome::Loading) Conclude();
+    }
+    if (candidate_) {
+      candidate_->Tick(now);
+      if (candidate_->outcome() == BootRom::Outcome::Failed) Release(now);
+    }
+    if (eeprom_due_ && now >= *eeprom_due_) {
+      eeprom_due_.reset();
+      Start(*eeprom_, "booted the EEPROM");
+    }
+    if (inner_) inner_->Service(wallMs);
+  }
+  std::optional<std::uint64_t> DueAt() const override { return inner_ ? inner_->DueAt() : std::nullopt; }
+  std::vector<std::uint8_t> TakeOutput() override {
+    std::vector<std::uint8_t> out = std::exchange(output_, {});
+    if (inner_) {
+      const auto more = inner_->TakeOutput();
+      out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+  }
+  std::vector<std::string> TakeNotes() override {
+    if (inner_) {
+      const auto more = inner_->TakeNotes();
+      notes_.insert(notes_.end(), more.begin(), more.end());
+    }
+    return std::exchange(notes_, {});
+  }
+  bool Paced() const override { return inner_ && inner_->Paced(); }
+  std::optional<int> WakeInMs(std::int64_t wallMs) const override {
+    if (rom_ || candidate_) return 10;
+    if (eeprom_due_) return static_cast<int>(std::max<std::int64_t>(0, *eeprom_due_ - wallMs));
+    return std::nullopt;
+  }
+  bool TakeLineReset() override { return std::exchange(line_reset_, false); }
+
+ private:
+  // The held bytes were the running program's after all.
+  void Release(std::int64_t now) {
+    candidate_.reset();
+    if (inner_) inner_->Receive(held_, now);
+    held_.clear();
+  }
+
+  void Stop() {
+    inner_.reset();
+    chip_.Reset();
+    for (int id = 0; id < kCogCount; ++id) chip_.Hold(id, false);
+  }
+
+  void Conclude() {
+    const BootRom rom = std::move(*rom_);
+    rom_.reset();
+    const bool programmed = boot::ProgramsEeprom(rom.command());
+    switch (rom.outcome()) {
+      case BootRom::Outcome::Run:
+        if (programmed) eeprom_ = rom.hub();
+        Start(rom.hub(), programmed ? "programmed the EEPROM and booted it" : "loaded RAM and booted it");
+        break;
+      case BootRom::Outcome::Stopped:
+        if (programmed) eeprom_ = rom.hub();
+        notes_.push_back(programmed ? "programmed the EEPROM; the chip shut down"
+                                    : "the loader shut the chip down");
+        break;
+      case BootRom::Outcome::Failed:
+        notes_.push_back("the load failed: " + rom.failure());
+        if (eeprom_) Start(*eeprom_, "booted the EEPROM");
+        break;
+      case BootRom::Outcome::Loading:
+        break;
+    }
+  }
+
+  void Start(const std::vector<std::uint8_t>& hub, const std::string& what) {
+    Stop();
+    LoadOptions load;
+    load.cog_image = CogImage::Optional;
+    auto loaded = LoadSpinImage(hub, SpinImageKind::Binary, load);
+    if (!loaded) {
+      notes_.push_back(what + ", which does not run: " + loaded.error());
+      return;
+    }
+    program_ = std::move(*loaded);
+    chip_.LoadHub(program_->hub);
+    chip_.SetClock(program_->clock_frequency, program_->clock_mode);
+    const bool pasm = options_.kernel == KernelChoice::Pasm ||
+                      (options_.kernel == KernelChoice::Auto && StartsOpenKernel(*program_));
+    if (pasm) {
+      inner_ = std::make_unique<PinWiring>(chip_, *program_);
+    } else {
+      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debug_cog);
+    }
+    notes_.push_back(what + ": " + program_->description);
+  }
+
+  Propeller& chip_;
+  const BoardOptions options_;
+  std::optional<std::vector<std::uint8_t>> eeprom_;
+  std::optional<std::int64_t> eeprom_due_;
+  std::int64_t last_byte_ = -kResetSilenceMs;
+  std::optional<BootRom> rom_;        // a load in progress
+  std::optional<BootRom> candidate_;  // a reset being recognised while a program runs
+  std::vector<std::uint8_t> held_;    // the bytes it took so far
+  std::optional<LoadedProgram> program_;
+  std::unique_ptr<BoardWiring> inner_;  // the booted program
+  std::vector<std::uint8_t> output_;
+  std::vector<std::string> notes_;
+  bool line_reset_ = false;
+};
+
+}  // namespace
+
+bool StartsOpenKernel(const LoadedProgram& program) {
+  if (program.kind != ProgramKind::SpinImage) return false;
+  const std::string_view hub(reinterpret_cast<const char*>(program.hub.data()), program.hub.size());
+  return hub.find(kOpenKernelSignature) != std::string_view::npos;
+}
+
+Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& program,
+                                                           const BoardOptions& options) {
+  const bool pasm = options.kernel == KernelChoice::Pasm ||
+                    (options.kernel == KernelChoice::Auto && StartsOpenKernel(program));
+  if (pasm && program.kind != ProgramKind::SpinImage) {
+    return Failure{std::string(
+        "--kernel pasm needs a program that boots and starts its kernel (a .binary or .eeprom image)")};
+  }
+  std::unique_ptr<Board> board(new Board());
+  board->chip_.LoadHub(program.hub);
+  board->chip_.SetClock(program.clock_frequency, program.clock_mode);
+  if (pasm) {
+    board->wiring_ = std::make_unique<PinWiring>(board->chip_, program);
+  } else {
+    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debug_cog);
+  }
+  return board;
+}
+
+std::unique_ptr<Board> Board::InBootLoader(std::optional<std::vector<std::uint8_t>> eeprom,
+                                           const BoardOptions& options) {
+  std::unique_ptr<Board> board(new Board());
+  board->wiring_ = std::make_unique<LoaderWiring>(board->chip_, std::move(eeprom), options);
+  return board;
+}
+
+Board::~Board() = default;
+
+std::optional<std::uint64_t> Board::DueAt() const { return wiring_->DueAt(); }
+RunStop Board::RunUntil(std::uint64_t until) { return wiring_->RunUntil(until); }
+void Board::Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs) {
+  wiring_->Receive(bytes, wallMs);
+}
+void Board::Service(std::int64_t wallMs) { wiring_->Service(wallMs); }
+std::vector<std::uint8_t> Board::TakeOutput() { return wiring_->TakeOutput(); }
+std::vector<std::string> Board::TakeNotes() { return wiring_->TakeNotes(); }
+bool Board::Paced() const { return wiring_->Paced(); }
+std::optional<int> Board::WakeInMs(std::int64_t wallMs) const { return wiring_->WakeInMs(wallMs); }
+bool Board::TakeLineReset() { return wiring_->TakeLineReset(); }
+
+}  // namespace virk::sim

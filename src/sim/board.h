@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "sim/boot_rom.h"
+#include "sim/program.h"
+#include "sim/propeller.h"
+
+namespace virk::sim {
+
+// Native: the simulator answers the protocol itself. Pasm: the program's own kernel answers
+// through the serial line at the pins. Auto: Pasm when the program starts the open kernel.
+enum class KernelChoice : std::uint8_t { Auto, Native, Pasm };
+
+struct BoardOptions {
+  std::optional<int> debug_cog;  // --debug-cog: the cog the kernel debugs
+  KernelChoice kernel = KernelChoice::Auto;
+  EepromFault eeprom_fault = EepromFault::None;  // --boot: a worn EEPROM
+};
+
+// The open kernel's DAT carries this text; a program that holds it starts that kernel.
+inline constexpr std::string_view kOpenKernelSignature = "VIRK open debug kernel";
+
+// True when `program` boots and carries the open debug kernel (its signature is in hub RAM).
+[[nodiscard]] bool StartsOpenKernel(const LoadedProgram& program);
+
+// What answers on the board's serial line; see board.cpp.
+class BoardWiring;
+
+// A board on the end of a serial line: the chip, and what answers the debugger on it (the
+// simulator's own kernel around the debugged cog, the program's kernel through the line at the
+// pins, or the ROM's boot loader). Whoever holds the other end runs it by simulated time, hands it
+// the bytes that arrive and takes the bytes it sends. The host's own time comes in as `wallMs`,
+// milliseconds from one start the caller chooses.
+class Board {
+ public:
+  // Runs `program` under the kernel `options` choose. A program's own kernel needs a program that
+  // boots; the failure says so.
+  [[nodiscard]] static Result<std::unique_ptr<Board>, std::string> Running(const LoadedProgram& program,
+                                                                           const BoardOptions& options);
+  // The board in its boot loader: it answers the loader's protocol and boots what it loads.
+  // `eeprom`, when given, is what the EEPROM holds: it boots when no load comes within the ROM's
+  // serial window or a load fails. A calibration pulse after 50 ms of silence on the line resets
+  // the board, so a loader finds it at any time.
+  [[nodiscard]] static std::unique_ptr<Board> InBootLoader(std::optional<std::vector<std::uint8_t>> eeprom,
+                                                           const BoardOptions& options);
+
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+  ~Board();
+
+  // The chip's system counter, its clock rate, and when a cog runs next (false: none can).
+  [[nodiscard]] std::uint64_t now() const { return chip_.now(); }
+  [[nodiscard]] std::uint32_t clock_frequency() const { return chip_.clock_frequency(); }
+  [[nodiscard]] bool NextActivity(std::uint64_t& time) const { return chip_.NextActivity(time); }
+  // A time the chip must be run to even when no cog is runnable.
+  [[nodiscard]] std::optional<std::uint64_t> DueAt() const;
+
+  RunStop RunUntil(std::uint64_t until);
+  // Bytes from the line.
+  void Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs);
+  // After a run: reports, chip events, the loader's timeouts and the pin reports' pace.
+  void Service(std::int64_t wallMs);
+  // Bytes for the line, and lines for the user.
+  std::vector<std::uint8_t> TakeOutput();
+  std::vector<std::string> TakeNotes();
+  // True when the output comes at the line's speed already (a UART at the pins).
+  [[nodiscard]] bool Paced() const;
+  // How soon Service has work that no byte and no cog brings, in ms.
+  [[nodiscard]] std::optional<int> WakeInMs(std::int64_t wallMs) const;
+  // True once after a reset: output the old program made and the line has not taken is void.
+  [[nodiscard]] bool TakeLineReset();
+
+ private:
+  Board() = default;
+
+  Propeller chip_;
+  std::unique_ptr<BoardWiring> wiring_;
+};
+
+}  // namespace virk::sim

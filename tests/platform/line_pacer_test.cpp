@@ -1,0 +1,81 @@
+// The pace of the line: a busy line lets a byte through every 11 bit times from the moment it
+// went busy, makes up time the host lost, and takes back the time of bytes a write left behind.
+#include "platform/pty/line_pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace virk::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Time = LinePacer::Time;
+constexpr auto Byte = LinePacer::kBytePeriod;
+
+TEST(LinePacer, UnpacedLineTakesEverythingAtOnce) {
+  const Time start{};
+  LinePacer line(start);
+  EXPECT_FALSE(line.Wait(start, false));
+  line.Queue(Bytes{1, 2, 3});
+  EXPECT_EQ(line.Due(start, false), (Bytes{1, 2, 3}));
+  line.Written(2);
+  EXPECT_EQ(line.Wait(start, false), std::chrono::milliseconds(10));  // a full terminal is tried again
+  EXPECT_EQ(line.Due(start, false), (Bytes{3}));
+  line.Written(1);
+  EXPECT_FALSE(line.Wait(start, false));
+}
+
+TEST(LinePacer, PacedBytesGoOneAByteTimeFromTheMomentTheLineWentBusy) {
+  const Time start{};
+  LinePacer line(start);
+  const Time busy = start + std::chrono::seconds(1);
+  line.Queue(Bytes{1, 2, 3});
+  // The first byte is whole one byte time after the line went busy, not at once.
+  EXPECT_TRUE(line.Due(busy, true).empty());
+  EXPECT_EQ(line.Wait(busy, true), Byte);
+  const struct {
+    std::chrono::nanoseconds at;
+    Bytes due;
+  } turns[] = {
+      {Byte - std::chrono::nanoseconds(1), {}},
+      {Byte, {1}},
+      {Byte + Byte / 2, {}},
+      {3 * Byte, {2, 3}},  // a host that came late makes the time up
+  };
+  for (const auto& turn : turns) {
+    const auto due = line.Due(busy + turn.at, true);
+    EXPECT_EQ(due, turn.due) << turn.at.count();
+    line.Written(due.size());
+  }
+  EXPECT_FALSE(line.Wait(busy + 3 * Byte, true));
+}
+
+TEST(LinePacer, BytesAWriteLeftBehindKeepTheirTime) {
+  const Time start{};
+  LinePacer line(start);
+  line.Queue(Bytes{1, 2, 3, 4});
+  (void)line.Due(start, true);
+  const auto due = line.Due(start + 3 * Byte, true);
+  ASSERT_EQ(due, (Bytes{1, 2, 3}));
+  line.Written(1);
+  // Bytes 2 and 3 are due at once again; byte 4 one byte time later.
+  EXPECT_EQ(line.Wait(start + 3 * Byte, true), std::chrono::nanoseconds(0));
+  EXPECT_EQ(line.Due(start + 3 * Byte, true), (Bytes{2, 3}));
+  line.Written(2);
+  EXPECT_EQ(line.Wait(start + 3 * Byte, true), Byte);
+}
+
+TEST(LinePacer, OutputNobodyTakesIsCutAtTheLimitAndClearedOnReset) {
+  const Time start{};
+  LinePacer line(start);
+  line.Queue(Bytes(LinePacer::kOutputLimit - 1, 7));
+  line.Queue(Bytes{8, 9});
+  const auto due = line.Due(start, false);
+  ASSERT_EQ(due.size(), LinePacer::kOutputLimit);
+  EXPECT_EQ(due.back(), 8);
+  line.Clear();
+  EXPECT_FALSE(line.Wait(start, false));
+  EXPECT_TRUE(line.Due(start, false).empty());
+}
+
+}  // namespace
+}  // namespace virk::test
