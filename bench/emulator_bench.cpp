@@ -23,9 +23,9 @@ void RunCog(benchmark::State& state, std::initializer_list<std::uint32_t> code) 
   std::copy(code.begin(), code.end(), image.begin() + 12);
   image[100] = 0x100;  // hub pointer for the mixed program
   chip.StartCog(1, image, 0, 0);
-  chip.cog(1).pc = 12;
+  chip.CogAt(1).pc = 12;
   std::uint64_t instructions = 0;
-  for (auto _ : state) instructions += chip.cog(1).RunUntil(chip.cog(1).time + (1u << 22));
+  for (auto _ : state) instructions += chip.CogAt(1).RunUntil(chip.CogAt(1).time + (1u << 22));
   state.counters["instructions/s"] =
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
@@ -95,10 +95,10 @@ void SpinAndTwoDrivers(benchmark::State& state, std::vector<std::uint32_t> drive
   virk::sim::Propeller chip;
   chip.LoadHub(hub);
   chip.Boot();
-  for (auto _ : state) chip.RunUntil(chip.now() + (1u << 22));
+  for (auto _ : state) chip.RunUntil(chip.Now() + (1u << 22));
   state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(chip.now()) / Clock, benchmark::Counter::kIsRate);
-  if (chip.mode(1) != virk::sim::CogMode::Pasm || chip.mode(2) != virk::sim::CogMode::Pasm) {
+      benchmark::Counter(static_cast<double>(chip.Now()) / Clock, benchmark::Counter::kIsRate);
+  if (chip.Mode(1) != virk::sim::CogMode::Pasm || chip.Mode(2) != virk::sim::CogMode::Pasm) {
     state.SkipWithError("the Spin code did not start both drivers");
   }
 }

@@ -16,8 +16,7 @@ using namespace virk;
 sim::LoadedProgram Blink() {
   auto assembled = pasm::AssembleFile(VIRK_SOURCE_DIR "/examples/blink.spin");
   auto image = pasm::BuildDebugImage(*assembled);
-  return *sim::LoadSpinImage(image->bytes, sim::SpinImageKind::Binary,
-                             {.cog_image = sim::CogImage::Optional});
+  return *sim::LoadSpinImage(image->bytes, sim::SpinImageKind::Binary, {.cogImage = sim::CogImage::Optional});
 }
 
 struct Board {
@@ -26,13 +25,13 @@ struct Board {
   explicit Board(const sim::LoadedProgram& program) {
     chip.LoadHub(program.hub);
     chip.Boot();
-    (void)uart.RunUntil(chip.now() + 80'000 * 20);  // booted, the cog in the stub
+    (void)uart.RunUntil(chip.Now() + 80'000 * 20);  // booted, the cog in the stub
   }
 };
 
 void BM_OpenKernelWaitingMillisecond(benchmark::State& state) {
   Board board(Blink());
-  for (auto _ : state) (void)board.uart.RunUntil(board.chip.now() + 80'000);
+  for (auto _ : state) (void)board.uart.RunUntil(board.chip.Now() + 80'000);
 }
 BENCHMARK(BM_OpenKernelWaitingMillisecond)->Unit(benchmark::kMicrosecond);
 
@@ -43,7 +42,7 @@ void BM_OpenKernelDump(benchmark::State& state) {
     board.uart.Send(dump);
     std::size_t got = 0;
     while (got < 2048) {
-      (void)board.uart.RunUntil(board.chip.now() + 80'000);
+      (void)board.uart.RunUntil(board.chip.Now() + 80'000);
       got += board.uart.TakeReceived().size();
     }
   }

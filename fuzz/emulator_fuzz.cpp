@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   virk::sim::LoadedProgram program;
-  for (std::size_t i = 0; i < virk::sim::kCogImageLongs; ++i) {
+  for (std::size_t i = 0; i < virk::sim::CogImageLongs; ++i) {
     std::uint32_t w = 0;
     const std::size_t at = (4 * i) % (size - 3);
     std::memcpy(&w, data + at, 4);
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   virk::sim::Propeller chip;
   chip.LoadHub(program.hub);
   virk::sim::DebugKernel kernel(chip, program);
-  kernel.cog().flags = data[0] & 3u;
-  (void)virk::DisassembleText(program.cog[data[1] % virk::sim::kCogImageLongs]);
+  kernel.CogUnderDebug().flags = data[0] & 3u;
+  (void)virk::DisassembleText(program.cog[data[1] % virk::sim::CogImageLongs]);
 
   // Run from 12, then feed the rest of the input to the kernel a few bytes at a time.
   const virk::KernelCommand run = virk::EncodeKernelCommand(virk::KernelLetter::Run, 12);
   kernel.Receive(run);
-  std::uint64_t until = chip.now();
+  std::uint64_t until = chip.Now();
   for (std::size_t i = 2; i < size; i += 3) {
     until += 2000;  // hub operations may start cogs: each slice is bounded in clocks
     chip.RunUntil(until);

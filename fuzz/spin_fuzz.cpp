@@ -9,13 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 16) return 0;
-  const std::vector<std::uint8_t> hub(data, data + std::min<std::size_t>(size, virk::sim::kHubRamBytes));
+  const std::vector<std::uint8_t> hub(data, data + std::min<std::size_t>(size, virk::sim::HubRamBytes));
   virk::sim::Propeller chip;
   chip.LoadHub(hub);
   chip.Boot();
   // Bytecodes may start more Spin or PASM cogs: each slice is bounded in clocks.
   for (int slice = 0; slice < 20; ++slice) {
-    (void)chip.RunUntil(chip.now() + 5000);
+    (void)chip.RunUntil(chip.Now() + 5000);
     (void)chip.TakeEvents();
   }
   return 0;

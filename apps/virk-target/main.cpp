@@ -80,7 +80,7 @@ std::optional<virk::sim::LoadedProgram> LoadSpinProgram(const std::string& progr
 int RunFor(const std::string& programPath, std::uint32_t milliseconds,
            const std::optional<std::string>& dump) {
   virk::sim::LoadOptions load;
-  load.cog_image = virk::sim::CogImage::Optional;
+  load.cogImage = virk::sim::CogImage::Optional;
   const auto loaded = LoadSpinProgram(programPath, load, "--run-for boots a Spin image");
   if (!loaded) return 2;
   const auto hub = virk::sim::RunBooted(*loaded, milliseconds);
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   virk::sim::BoardOptions board;
   virk::sim::LoadOptions load;
   // A program that boots brings its cog images in hub RAM.
-  load.cog_image = virk::sim::CogImage::Optional;
+  load.cogImage = virk::sim::CogImage::Optional;
   std::string programPath;
   std::optional<std::uint32_t> runFor;
   std::optional<std::string> dumpHub;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--fast") {
       target.speed = virk::Speed::Fast;
     } else if (arg == "--cog-offset") {
-      load.cog_offset = number(arg);
+      load.cogOffset = number(arg);
     } else if (arg == "--par") {
       load.par = number(arg);
     } else if (arg == "--debug-cog") {
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         return virk::apps::UsageError(std::cerr, Program,
                                       "--debug-cog takes a cog from 0 to 7, not " + std::to_string(cog));
       }
-      board.debug_cog = static_cast<int>(cog);
+      board.debugCog = static_cast<int>(cog);
     } else if (arg == "--kernel") {
       const std::string_view kind = value(arg);
       if (kind == "native") {
@@ -157,9 +157,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--eeprom-fault") {
       const std::string_view what = value(arg);
       if (what == "program") {
-        board.eeprom_fault = virk::sim::EepromFault::Program;
+        board.eepromFault = virk::sim::EepromFault::Program;
       } else if (what == "verify") {
-        board.eeprom_fault = virk::sim::EepromFault::Verify;
+        board.eepromFault = virk::sim::EepromFault::Verify;
       } else {
         return virk::apps::UsageError(
             std::cerr, Program, "--eeprom-fault takes program or verify, not '" + std::string(what) + "'");
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     }
   }
   if (boot) {
-    if (runFor || load.cog_offset) {
+    if (runFor || load.cogOffset) {
       return virk::apps::UsageError(std::cerr, Program,
                                     "--boot boots what it loads; no --run-for or --cog-offset");
     }
@@ -199,18 +199,18 @@ int main(int argc, char** argv) {
     };
     return virk::ServeBoard(make, target, std::cout, std::cerr);
   }
-  if (board.eeprom_fault != virk::sim::EepromFault::None)
+  if (board.eepromFault != virk::sim::EepromFault::None)
     return virk::apps::UsageError(std::cerr, Program, "--eeprom-fault goes with --boot");
   if (programPath.empty()) return virk::apps::UsageError(std::cerr, Program, "missing PROGRAM");
   if (dumpHub && !runFor) return virk::apps::UsageError(std::cerr, Program, "--dump-hub goes with --run-for");
   if (runFor) return RunFor(programPath, *runFor, dumpHub);
 
   // A source becomes what the kernel asks for; --cog-offset and --par describe a cog image.
-  const bool cogImageAsked = load.cog_offset || load.par != 0;
+  const bool cogImageAsked = load.cogOffset || load.par != 0;
   if (board.kernel == virk::sim::KernelChoice::Pasm) {
-    load.source_build = virk::sim::SourceBuild::OpenKernel;
+    load.sourceBuild = virk::sim::SourceBuild::OpenKernel;
   } else if (board.kernel == virk::sim::KernelChoice::Auto && !cogImageAsked) {
-    load.source_build = virk::sim::SourceBuild::OpenKernelWhenPossible;
+    load.sourceBuild = virk::sim::SourceBuild::OpenKernelWhenPossible;
   }
   auto loaded = virk::sim::LoadProgramFile(programPath, load);
   if (!loaded) {

@@ -32,53 +32,53 @@ ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions&
     return Failure{path.string() + ": cannot be assembled"};
   }
   const virk::pasm::Program& p = *assembled;
-  if (options.source_build != virk::sim::SourceBuild::CogImage) {
+  if (options.sourceBuild != virk::sim::SourceBuild::CogImage) {
     const auto forImage = virk::pasm::AssembleForDebugImage(path);
     auto built = virk::pasm::BuildDebugImage(forImage ? *forImage : p);
     if (built) {
       auto loaded = virk::sim::LoadSpinImage(built->bytes, virk::sim::SpinImageKind::Binary,
-                                             {.cog_image = virk::sim::CogImage::Optional});
+                                             {.cogImage = virk::sim::CogImage::Optional});
       if (loaded) {
         loaded->description = "Spin source built with the open debug kernel (" +
                               std::to_string(built->bytes.size()) + " bytes, code at hub " +
                               Hex(built->codeAddress) + "; its Spin methods are not compiled), " +
-                              std::to_string(loaded->clock_frequency) + " Hz";
+                              std::to_string(loaded->clockFrequency) + " Hz";
       }
       return loaded;
     }
-    if (options.source_build == virk::sim::SourceBuild::OpenKernel)
+    if (options.sourceBuild == virk::sim::SourceBuild::OpenKernel)
       return Failure{path.string() + ": " + built.error()};
     std::cerr << "virk-target: " << path.string() << ": " << built.error()
               << "; the simulator's own kernel answers instead\n";
   }
   const std::uint32_t dat = ObjectBase + p.datOffset;
-  if (dat + p.dat.size() > virk::sim::kHubRamBytes)
+  if (dat + p.dat.size() > virk::sim::HubRamBytes)
     return Failure{path.string() + ": the DAT bytes do not fit in hub RAM"};
-  const std::uint32_t address = options.cog_offset.value_or(dat + p.imageOffset);
-  if (address >= virk::sim::kHubRamBytes || (address & 3u) != 0)
+  const std::uint32_t address = options.cogOffset.value_or(dat + p.imageOffset);
+  if (address >= virk::sim::HubRamBytes || (address & 3u) != 0)
     return Failure{"cog offset " + Hex(address) + " is not a long-aligned hub RAM address ($0000..$7FFC)"};
 
-  std::vector<std::uint8_t> hub(virk::sim::kHubRamBytes, 0);
+  std::vector<std::uint8_t> hub(virk::sim::HubRamBytes, 0);
   std::copy(p.dat.begin(), p.dat.end(), hub.begin() + dat);
   const virk::pasm::ImageClock clock = virk::pasm::ClockOf(p);
   for (int i = 0; i < 4; ++i) hub[i] = static_cast<std::uint8_t>(clock.frequency >> (8 * i));
   hub[4] = clock.mode;
 
   // The cog loads its longs from hub RAM, as COGINIT would.
-  std::vector<std::uint32_t> longs(virk::sim::kCogImageLongs, 0);
+  std::vector<std::uint32_t> longs(virk::sim::CogImageLongs, 0);
   for (std::uint32_t i = 0; i < longs.size(); ++i) {
     const std::uint32_t a = address + 4 * i;
     if (a + 3 < hub.size())
       longs[i] = hub[a] | hub[a + 1] << 8 | hub[a + 2] << 16 | static_cast<std::uint32_t>(hub[a + 3]) << 24;
   }
   LoadOptions cogOnly = options;
-  cogOnly.cog_offset.reset();
+  cogOnly.cogOffset.reset();
   ProgramLoad result = virk::sim::ProgramFromCogImage(longs, cogOnly);
   if (!result) return result;
   result->hub = std::move(hub);
-  result->code_address = address;
-  result->clock_frequency = clock.frequency;
-  result->clock_mode = clock.mode;
+  result->codeAddress = address;
+  result->clockFrequency = clock.frequency;
+  result->clockMode = clock.mode;
   result->description = "Spin source, " + std::to_string(p.dat.size()) + " DAT bytes at hub " + Hex(dat) +
                         ", cog image from hub " + Hex(address) + ", " + std::to_string(clock.frequency) +
                         " Hz";

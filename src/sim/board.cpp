@@ -29,8 +29,8 @@ namespace {
 
 class NativeWiring final : public BoardWiring {
  public:
-  NativeWiring(Propeller& chip, const LoadedProgram& program, std::optional<int> debug_cog)
-      : chip_(chip), kernel_(chip, program, debug_cog) {}
+  NativeWiring(Propeller& chip, const LoadedProgram& program, std::optional<int> debugCog)
+      : chip_(chip), kernel_(chip, program, debugCog) {}
   RunStop RunUntil(std::uint64_t until) override { return chip_.RunUntil(until); }
   void Receive(std::span<const std::uint8_t> bytes, std::int64_t) override { kernel_.Receive(bytes); }
   void Service(std::int64_t wallMs) override {
@@ -50,7 +50,7 @@ class NativeWiring final : public BoardWiring {
 class PinWiring final : public BoardWiring {
  public:
   PinWiring(Propeller& chip, const LoadedProgram& program) : chip_(chip), program_(program), uart_(chip) {
-    chip_.Boot(chip_.now());
+    chip_.Boot(chip_.Now());
   }
   RunStop RunUntil(std::uint64_t until) override { return uart_.RunUntil(until); }
   void Receive(std::span<const std::uint8_t> bytes, std::int64_t) override { uart_.Send(bytes); }
@@ -60,10 +60,10 @@ class PinWiring final : public BoardWiring {
         notes_.push_back("the program rebooted the chip (CLKSET reset); it boots again");
         chip_.StopCogs();
         chip_.LoadHub(program_.hub);
-        chip_.SetClock(program_.clock_frequency, program_.clock_mode);
-        chip_.Boot(chip_.now());
+        chip_.SetClock(program_.clockFrequency, program_.clockMode);
+        chip_.Boot(chip_.Now());
       } else if (e == ChipEvent::ClockChanged) {
-        notes_.push_back("the program set the clock to " + std::to_string(chip_.clock_frequency()) + " Hz");
+        notes_.push_back("the program set the clock to " + std::to_string(chip_.ClockFrequency()) + " Hz");
       }
     }
   }
@@ -81,12 +81,12 @@ class PinWiring final : public BoardWiring {
 
 // Silence on the line before a calibration pulse counts as a reset: a pseudo-terminal
 // carries no DTR, and a loader waits longer than this after its reset pulse.
-constexpr std::int64_t kResetSilenceMs = 50;
+constexpr std::int64_t ResetSilenceMs = 50;
 // LFSR bits that must match before a running program is reset for the loader; until
 // then the bytes are held back from it.
-constexpr int kResetBits = 8;
+constexpr int ResetBits = 8;
 // With no host, the ROM boots the EEPROM this long after a reset.
-constexpr std::int64_t kSerialWindowMs = 150;
+constexpr std::int64_t SerialWindowMs = 150;
 
 // The board from its reset on: the ROM's boot loader answers the line, then the loaded
 // image (or the EEPROM's) boots under the debug kernel as a program given at the start does.
@@ -94,41 +94,41 @@ class LoaderWiring final : public BoardWiring {
  public:
   LoaderWiring(Propeller& chip, std::optional<std::vector<std::uint8_t>> eeprom, const BoardOptions& options)
       : chip_(chip), options_(options), eeprom_(std::move(eeprom)) {
-    if (eeprom_) eeprom_due_ = kSerialWindowMs;
+    if (eeprom_) eepromDue_ = SerialWindowMs;
   }
   RunStop RunUntil(std::uint64_t until) override {
     return inner_ ? inner_->RunUntil(until) : chip_.RunUntil(until);
   }
   void Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs) override {
     const std::int64_t now = wallMs;
-    const bool after_silence = now - last_byte_ >= kResetSilenceMs;
-    last_byte_ = now;
+    const bool afterSilence = now - lastByte_ >= ResetSilenceMs;
+    lastByte_ = now;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const std::uint8_t byte = bytes[i];
       if (rom_) {
         const auto answer = rom_->Receive(std::span(&byte, 1), now);
         output_.insert(output_.end(), answer.begin(), answer.end());
-        if (rom_->outcome() != BootRom::Outcome::Loading) Conclude();
+        if (rom_->LoadOutcome() != BootRom::Outcome::Loading) Conclude();
       } else if (candidate_) {
         held_.push_back(byte);
         (void)candidate_->Receive(std::span(&byte, 1), now);
-        if (candidate_->outcome() == BootRom::Outcome::Failed) {
+        if (candidate_->LoadOutcome() == BootRom::Outcome::Failed) {
           Release(now);
-        } else if (candidate_->handshake_bits() >= kResetBits) {
+        } else if (candidate_->HandshakeBits() >= ResetBits) {
           notes_.push_back("reset by the loader's calibration pulse");
           Stop();
           rom_ = std::move(candidate_);
           candidate_.reset();
           held_.clear();
-          line_reset_ = true;
+          lineReset_ = true;
         }
-      } else if (byte == boot::Calibration && i == 0 && after_silence) {
+      } else if (byte == boot::Calibration && i == 0 && afterSilence) {
         if (inner_) {
-          candidate_.emplace(now, BootRomTimes{}, options_.eeprom_fault);
+          candidate_.emplace(now, BootRomTimes{}, options_.eepromFault);
           held_.assign(1, byte);
         } else {
-          eeprom_due_.reset();
-          rom_.emplace(now, BootRomTimes{}, options_.eeprom_fault);
+          eepromDue_.reset();
+          rom_.emplace(now, BootRomTimes{}, options_.eepromFault);
         }
       } else if (inner_) {
         inner_->Receive(std::span(&byte, 1), now);
@@ -139,14 +139,14 @@ class LoaderWiring final : public BoardWiring {
     const std::int64_t now = wallMs;
     if (rom_) {
       rom_->Tick(now);
-      if (rom_->outcome() != BootRom::Outcome::Loading) Conclude();
+      if (rom_->LoadOutcome() != BootRom::Outcome::Loading) Conclude();
     }
     if (candidate_) {
       candidate_->Tick(now);
-      if (candidate_->outcome() == BootRom::Outcome::Failed) Release(now);
+      if (candidate_->LoadOutcome() == BootRom::Outcome::Failed) Release(now);
     }
-    if (eeprom_due_ && now >= *eeprom_due_) {
-      eeprom_due_.reset();
+    if (eepromDue_ && now >= *eepromDue_) {
+      eepromDue_.reset();
       Start(*eeprom_, "booted the EEPROM");
     }
     if (inner_) inner_->Service(wallMs);
@@ -170,10 +170,10 @@ class LoaderWiring final : public BoardWiring {
   bool Paced() const override { return inner_ && inner_->Paced(); }
   std::optional<int> WakeInMs(std::int64_t wallMs) const override {
     if (rom_ || candidate_) return 10;
-    if (eeprom_due_) return static_cast<int>(std::max<std::int64_t>(0, *eeprom_due_ - wallMs));
+    if (eepromDue_) return static_cast<int>(std::max<std::int64_t>(0, *eepromDue_ - wallMs));
     return std::nullopt;
   }
-  bool TakeLineReset() override { return std::exchange(line_reset_, false); }
+  bool TakeLineReset() override { return std::exchange(lineReset_, false); }
 
  private:
   // The held bytes were the running program's after all.
@@ -186,25 +186,25 @@ class LoaderWiring final : public BoardWiring {
   void Stop() {
     inner_.reset();
     chip_.Reset();
-    for (int id = 0; id < kCogCount; ++id) chip_.Hold(id, false);
+    for (int id = 0; id < CogCount; ++id) chip_.Hold(id, false);
   }
 
   void Conclude() {
     const BootRom rom = std::move(*rom_);
     rom_.reset();
-    const bool programmed = boot::ProgramsEeprom(rom.command());
-    switch (rom.outcome()) {
+    const bool programmed = boot::ProgramsEeprom(rom.Command());
+    switch (rom.LoadOutcome()) {
       case BootRom::Outcome::Run:
-        if (programmed) eeprom_ = rom.hub();
-        Start(rom.hub(), programmed ? "programmed the EEPROM and booted it" : "loaded RAM and booted it");
+        if (programmed) eeprom_ = rom.Hub();
+        Start(rom.Hub(), programmed ? "programmed the EEPROM and booted it" : "loaded RAM and booted it");
         break;
       case BootRom::Outcome::Stopped:
-        if (programmed) eeprom_ = rom.hub();
+        if (programmed) eeprom_ = rom.Hub();
         notes_.push_back(programmed ? "programmed the EEPROM; the chip shut down"
                                     : "the loader shut the chip down");
         break;
       case BootRom::Outcome::Failed:
-        notes_.push_back("the load failed: " + rom.failure());
+        notes_.push_back("the load failed: " + rom.FailureReason());
         if (eeprom_) Start(*eeprom_, "booted the EEPROM");
         break;
       case BootRom::Outcome::Loading:
@@ -215,7 +215,7 @@ class LoaderWiring final : public BoardWiring {
   void Start(const std::vector<std::uint8_t>& hub, const std::string& what) {
     Stop();
     LoadOptions load;
-    load.cog_image = CogImage::Optional;
+    load.cogImage = CogImage::Optional;
     auto loaded = LoadSpinImage(hub, SpinImageKind::Binary, load);
     if (!loaded) {
       notes_.push_back(what + ", which does not run: " + loaded.error());
@@ -223,13 +223,13 @@ class LoaderWiring final : public BoardWiring {
     }
     program_ = std::move(*loaded);
     chip_.LoadHub(program_->hub);
-    chip_.SetClock(program_->clock_frequency, program_->clock_mode);
+    chip_.SetClock(program_->clockFrequency, program_->clockMode);
     const bool pasm = options_.kernel == KernelChoice::Pasm ||
                       (options_.kernel == KernelChoice::Auto && StartsOpenKernel(*program_));
     if (pasm) {
       inner_ = std::make_unique<PinWiring>(chip_, *program_);
     } else {
-      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debug_cog);
+      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debugCog);
     }
     notes_.push_back(what + ": " + program_->description);
   }
@@ -237,8 +237,8 @@ class LoaderWiring final : public BoardWiring {
   Propeller& chip_;
   const BoardOptions options_;
   std::optional<std::vector<std::uint8_t>> eeprom_;
-  std::optional<std::int64_t> eeprom_due_;
-  std::int64_t last_byte_ = -kResetSilenceMs;
+  std::optional<std::int64_t> eepromDue_;
+  std::int64_t lastByte_ = -ResetSilenceMs;
   std::optional<BootRom> rom_;        // a load in progress
   std::optional<BootRom> candidate_;  // a reset being recognised while a program runs
   std::vector<std::uint8_t> held_;    // the bytes it took so far
@@ -246,7 +246,7 @@ class LoaderWiring final : public BoardWiring {
   std::unique_ptr<BoardWiring> inner_;  // the booted program
   std::vector<std::uint8_t> output_;
   std::vector<std::string> notes_;
-  bool line_reset_ = false;
+  bool lineReset_ = false;
 };
 
 }  // namespace
@@ -254,7 +254,7 @@ class LoaderWiring final : public BoardWiring {
 bool StartsOpenKernel(const LoadedProgram& program) {
   if (program.kind != ProgramKind::SpinImage) return false;
   const std::string_view hub(reinterpret_cast<const char*>(program.hub.data()), program.hub.size());
-  return hub.find(kOpenKernelSignature) != std::string_view::npos;
+  return hub.find(OpenKernelSignature) != std::string_view::npos;
 }
 
 Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& program,
@@ -267,11 +267,11 @@ Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& 
   }
   std::unique_ptr<Board> board(new Board());
   board->chip_.LoadHub(program.hub);
-  board->chip_.SetClock(program.clock_frequency, program.clock_mode);
+  board->chip_.SetClock(program.clockFrequency, program.clockMode);
   if (pasm) {
     board->wiring_ = std::make_unique<PinWiring>(board->chip_, program);
   } else {
-    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debug_cog);
+    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debugCog);
   }
   return board;
 }

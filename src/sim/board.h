@@ -20,13 +20,13 @@ namespace virk::sim {
 enum class KernelChoice : std::uint8_t { Auto, Native, Pasm };
 
 struct BoardOptions {
-  std::optional<int> debug_cog;  // --debug-cog: the cog the kernel debugs
+  std::optional<int> debugCog;  // --debug-cog: the cog the kernel debugs
   KernelChoice kernel = KernelChoice::Auto;
-  EepromFault eeprom_fault = EepromFault::None;  // --boot: a worn EEPROM
+  EepromFault eepromFault = EepromFault::None;  // --boot: a worn EEPROM
 };
 
 // The open kernel's DAT carries this text; a program that holds it starts that kernel.
-inline constexpr std::string_view kOpenKernelSignature = "VIRK open debug kernel";
+inline constexpr std::string_view OpenKernelSignature = "VIRK open debug kernel";
 
 // True when `program` boots and carries the open debug kernel (its signature is in hub RAM).
 [[nodiscard]] bool StartsOpenKernel(const LoadedProgram& program);
@@ -57,8 +57,8 @@ class Board {
   ~Board();
 
   // The chip's system counter, its clock rate, and when a cog runs next (false: none can).
-  [[nodiscard]] std::uint64_t now() const { return chip_.now(); }
-  [[nodiscard]] std::uint32_t clock_frequency() const { return chip_.clock_frequency(); }
+  [[nodiscard]] std::uint64_t Now() const { return chip_.Now(); }
+  [[nodiscard]] std::uint32_t ClockFrequency() const { return chip_.ClockFrequency(); }
   [[nodiscard]] bool NextActivity(std::uint64_t& time) const { return chip_.NextActivity(time); }
   // A time the chip must be run to even when no cog is runnable.
   [[nodiscard]] std::optional<std::uint64_t> DueAt() const;

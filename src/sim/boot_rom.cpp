@@ -25,10 +25,10 @@ std::vector<std::uint8_t> BootRom::Receive(std::span<const std::uint8_t> bytes, 
         (void)boot::DecodeByte(byte, bits);
         for (int bit : bits) {
           if (bit != lfsr_.Next()) {
-            Fail("the handshake did not match after " + std::to_string(handshake_bits_) + " bits");
+            Fail("the handshake did not match after " + std::to_string(handshakeBits_) + " bits");
             return out;
           }
-          if (++handshake_bits_ == boot::HandshakeBits) {
+          if (++handshakeBits_ == boot::HandshakeBits) {
             phase_ = Phase::Replies;
             break;
           }
@@ -108,14 +108,14 @@ void BootRom::StartAcks(std::int64_t now) {
   }
   acks_.push_back({boot::Pass, now});
   if (!boot::ProgramsEeprom(command_)) return;
-  const std::int64_t programmed = now + times_.eeprom_program;
+  const std::int64_t programmed = now + times_.eepromProgram;
   acks_.push_back({fault_ == EepromFault::Program ? boot::Fail : boot::Pass, programmed});
   if (fault_ == EepromFault::Program) {
     failure_ = "the EEPROM did not program";
     return;
   }
   acks_.push_back(
-      {fault_ == EepromFault::Verify ? boot::Fail : boot::Pass, programmed + times_.eeprom_verify});
+      {fault_ == EepromFault::Verify ? boot::Fail : boot::Pass, programmed + times_.eepromVerify});
   if (fault_ == EepromFault::Verify) failure_ = "the EEPROM did not verify";
 }
 

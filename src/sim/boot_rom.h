@@ -11,9 +11,9 @@ namespace virk::sim {
 
 // How long the ROM's loader waits, in milliseconds.
 struct BootRomTimes {
-  int silence = 100;          // a load that goes quiet this long is given up
-  int eeprom_program = 1500;  // writing 32 KB in 64-byte pages
-  int eeprom_verify = 750;    // reading them back at 400 kHz
+  int silence = 100;         // a load that goes quiet this long is given up
+  int eepromProgram = 1500;  // writing 32 KB in 64-byte pages
+  int eepromVerify = 750;    // reading them back at 400 kHz
 };
 
 // A worn EEPROM, to show what the host makes of it.
@@ -40,15 +40,15 @@ class BootRom {
   // Ends the load when the host stays away too long.
   void Tick(std::int64_t now);
 
-  Outcome outcome() const { return outcome_; }
+  Outcome LoadOutcome() const { return outcome_; }
   // Why a load failed, for the user.
-  const std::string& failure() const { return failure_; }
-  boot::Command command() const { return command_; }
+  const std::string& FailureReason() const { return failure_; }
+  boot::Command Command() const { return command_; }
   // How many of the host's LFSR bits matched so far.
-  int handshake_bits() const { return handshake_bits_; }
+  int HandshakeBits() const { return handshakeBits_; }
   // Hub RAM after the load (32 KB with the stack marks); what the EEPROM holds after
   // an EEPROM command.
-  const std::vector<std::uint8_t>& hub() const { return hub_; }
+  const std::vector<std::uint8_t>& Hub() const { return hub_; }
 
  private:
   enum class Phase : std::uint8_t { Handshake, Replies, Command, Length, Image, Acks, Done };
@@ -71,7 +71,7 @@ class BootRom {
   boot::Lfsr lfsr_;
   std::vector<std::uint8_t> replies_;
   std::size_t replied_ = 0;
-  int handshake_bits_ = 0;
+  int handshakeBits_ = 0;
   std::vector<int> bits_;
   boot::Command command_ = boot::Command::Shutdown;
   std::uint32_t length_ = 0;

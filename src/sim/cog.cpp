@@ -11,34 +11,34 @@ namespace virk::sim {
 namespace {
 
 // The clocks one chain of routines in RunUntil may cover.
-constexpr std::uint64_t kChainClocks = 1024;
+constexpr std::uint64_t ChainClocks = 1024;
 
 }  // namespace
 
 Cog::Cog(int id, CogBus& bus) : id_(id), bus_(bus), dispatch_(DispatchTable(CounterWork::None)) {}
 
-void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t par_value, std::uint64_t start_time) {
+void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t parValue, std::uint64_t startTime) {
   ram.fill(0);
-  std::copy_n(image.begin(), std::min<std::size_t>(image.size(), kCogImageLongs), ram.begin());
+  std::copy_n(image.begin(), std::min<std::size_t>(image.size(), CogImageLongs), ram.begin());
   pc = 0;
   flags = 0;
-  time = start_time;
-  par = par_value & 0xFFFCu;
+  time = startTime;
+  par = parValue & 0xFFFCu;
   outa_ = 0;
   dira_ = 0;
   ctr_[0] = Counter{};
   ctr_[1] = Counter{};
-  counter_writes_ = {};
-  counters_on_ = false;
-  counters_read_pins_ = false;
+  counterWrites_ = {};
+  countersOn_ = false;
+  countersReadPins_ = false;
   SetCounterWork(false);
-  samples_pins_ = false;
-  counter_out_ = 0;
+  samplesPins_ = false;
+  counterOut_ = 0;
   wait_ = CogWait::None;
-  prefetch_stale_ = kNoAddress;
-  video_frame_end = 0;
-  stop_requested = false;
-  limits_state_ = {};
+  prefetchStale_ = NoAddress;
+  videoFrameEnd = 0;
+  stopRequested = false;
+  limitsState_ = {};
   OutputsMayHaveChanged();
 }
 
@@ -47,8 +47,8 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   // Only the first step can re-try a wait: any later one that waits ends the run.
   Step();
   std::uint64_t count = 1;
-  while (time < until && pc >= trap_below && wait_ == CogWait::None && !stop_requested) {
-    if (prefetch_stale_ != kNoAddress) [[unlikely]] {
+  while (time < until && pc >= trapBelow && wait_ == CogWait::None && !stopRequested) {
+    if (prefetchStale_ != NoAddress) [[unlikely]] {
       // Fetch finds the word that was fetched before the last instruction wrote over it.
       const std::uint64_t start = time;
       Execute(Fetch(pc));
@@ -59,32 +59,31 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
     // A chain of routines, each going on with the next. Every instruction takes 4 clocks or
     // more, so the window bounds the depth of the calls where the compiler does not make them
     // jumps.
-    run_end_ = std::min(until, time + kChainClocks);
+    runEnd_ = std::min(until, time + ChainClocks);
     chaining_ = true;
-    counted_to_ = time;
+    countedTo_ = time;
     RunFrom<CounterWork::None>(State());
     chaining_ = false;
-    run_end_ = 0;
+    runEnd_ = 0;
     count += chained_;
     // An instruction wrote a counter register while the counters were off.
-    if (counter_work_) [[unlikely]]
+    if (counterWork_) [[unlikely]]
       ApplyCounterWrites();
   }
   return count;
 }
 
-void Cog::FollowCounters(std::uint64_t at, std::uint32_t at_pc, std::uint32_t at_flags,
-                         std::uint64_t started) {
+void Cog::FollowCounters(std::uint64_t at, std::uint32_t atPc, std::uint32_t atFlags, std::uint64_t started) {
   // Outside a chain, Step and the pins' re-try bring the counters up to date themselves.
   if (!chaining_) return;
-  SetState({at, at_pc, at_flags, started});
-  FinishCounters(at - counted_to_);
-  counted_to_ = at;
+  SetState({at, atPc, atFlags, started});
+  FinishCounters(at - countedTo_);
+  countedTo_ = at;
 }
 
 // The routines follow each instruction with the counters while they need it.
 void Cog::SetCounterWork(bool due) {
-  counter_work_ = due;
+  counterWork_ = due;
   dispatch_ = DispatchTable(due ? CounterWork::Due : CounterWork::None);
 }
 
@@ -99,12 +98,12 @@ void Cog::Poke(std::uint32_t address, std::uint32_t value) {
   ram[address] = value;
   if (address >= reg::Outa) SpecialWrite(address, value);
   ApplyCounterWrites();
-  limits_state_ = {};
+  limitsState_ = {};
 }
 
 namespace {
 
-constexpr std::uint32_t kHubOpcode = 0b000011;
+constexpr std::uint32_t HubOpcode = 0b000011;
 // The bytes of hub memory a RDxxxx/WRxxxx at `address` touches.
 std::pair<std::uint32_t, std::uint32_t> HubBytes(std::uint32_t word, std::uint32_t address) {
   const auto width = static_cast<HubWidth>((word >> 26) & 3u);
@@ -122,33 +121,33 @@ const Cog::HubLimits& Cog::FreshLimits() const {
              read = static_cast<std::size_t>(HubAccess::Read);
   // A cog waiting to read has its next chance to write a rotation later, or later still where its
   // code shows it. (StepReady's limits do not hold any longer once this runs for its wait.)
-  const bool pasm_wait = wait_ == CogWait::Hub && ((wait_word_ >> 18) & 0xFu) != 0;
-  if (pasm_wait && trap_below == 0) {
-    const HubLookahead after = code_look_.Past(id_, ram, pc, wait_word_, slot);
-    if (waiting_access_ == HubAccess::Read) l.plain[read] = after.next_write - 1;
+  const bool pasmWait = wait_ == CogWait::Hub && ((waitWord_ >> 18) & 0xFu) != 0;
+  if (pasmWait && trapBelow == 0) {
+    const HubLookahead after = codeLook_.Past(id_, ram, pc, waitWord_, slot);
+    if (waitingAccess_ == HubAccess::Read) l.plain[read] = after.nextWrite - 1;
     l.fenced = l.plain;
     // Only an address from RAM, PAR or the word itself stays as it is while the cog waits.
-    const std::uint32_t s = wait_word_ & 0x1FFu;
-    if ((wait_word_ >> 26) != kHubOpcode && ((wait_word_ & (1u << 22)) || s <= reg::Par)) {
-      const auto [low, high] = HubBytes(wait_word_, Source(wait_word_) & 0xFFFFu);
-      l.fenced[write] = after.next_access - 1;
-      if (waiting_access_ == HubAccess::Write) l.fenced[read] = after.next_write - 1;
-      l.fenced_on = true;
-      l.fence = {low, high, waiting_access_};
+    const std::uint32_t s = waitWord_ & 0x1FFu;
+    if ((waitWord_ >> 26) != HubOpcode && ((waitWord_ & (1u << 22)) || s <= reg::Par)) {
+      const auto [low, high] = HubBytes(waitWord_, Source(waitWord_) & 0xFFFFu);
+      l.fenced[write] = after.nextAccess - 1;
+      if (waitingAccess_ == HubAccess::Write) l.fenced[read] = after.nextWrite - 1;
+      l.fencedOn = true;
+      l.fence = {low, high, waitingAccess_};
     }
-  } else if (pasm_wait && waiting_access_ == HubAccess::Read) {
+  } else if (pasmWait && waitingAccess_ == HubAccess::Read) {
     l.plain[read] = l.fenced[read] = slot + 15;
   }
-  limits_state_ = LimitsState();
+  limitsState_ = LimitsState();
   return l;
 }
 
 // Reads pass reads; everything else that shares a byte keeps its order. A HUBOP reaches what
 // every cog shares.
 bool Cog::MeetsFence(std::uint32_t word, HubAccess access) {
-  if ((word >> 26) == kHubOpcode) return true;
+  if ((word >> 26) == HubOpcode) return true;
   const auto [low, high] = HubBytes(word, Source(word) & 0xFFFFu);
-  for (std::size_t i = 0; i < fence_count_; ++i) {
+  for (std::size_t i = 0; i < fenceCount_; ++i) {
     const HubFence& f = fences_[i];
     if (access == HubAccess::Read && f.access == HubAccess::Read) continue;
     if (low < f.high && f.low < high) return true;
@@ -188,7 +187,7 @@ std::uint32_t Cog::SpecialSource(std::uint32_t s, std::uint64_t now) const {
       // The source is read in the third clock of the instruction.
       return static_cast<std::uint32_t>(now + 2);
     case reg::Ina:
-      samples_pins_ = true;
+      samplesPins_ = true;
       return bus_.Pins();
     case reg::Phsa:
       return PhaseRead(ctr_[0]);
@@ -217,8 +216,8 @@ void Cog::SpecialWrite(std::uint32_t d, std::uint32_t value) {
     case reg::Phsb: {
       // CTRA, CTRB, FRQA ... lie in pairs: the register is (d - CTRA) / 2, the counter the low bit.
       const std::uint32_t slot = 3 * ((d - reg::Ctra) & 1u) + (d - reg::Ctra) / 2;
-      counter_writes_.value[slot] = value;
-      counter_writes_.mask |= static_cast<std::uint8_t>(1u << slot);
+      counterWrites_.value[slot] = value;
+      counterWrites_.mask |= static_cast<std::uint8_t>(1u << slot);
       SetCounterWork(true);
       EndChain();
       break;
@@ -230,24 +229,24 @@ void Cog::SpecialWrite(std::uint32_t d, std::uint32_t value) {
 
 void Cog::OutputsMayHaveChanged() {
   const std::uint32_t out = PinOutputs();
-  if (out != reported_out_ || dira_ != reported_dir_) {
-    reported_out_ = out;
-    reported_dir_ = dira_;
+  if (out != reportedOut_ || dira_ != reportedDir_) {
+    reportedOut_ = out;
+    reportedDir_ = dira_;
     bus_.OutputsChanged(id_, time);
   }
 }
 
 void Cog::PinsChanged(std::uint64_t now) {
   if (wait_ != CogWait::Pins) return;
-  const std::uint32_t d = ram[Dest(wait_word_)];
-  const std::uint32_t s = Source(wait_word_);
-  const bool equal = ((wait_word_ >> 26) & 1u) == 0;  // WAITPEQ 111100, WAITPNE 111101
+  const std::uint32_t d = ram[Dest(waitWord_)];
+  const std::uint32_t s = Source(waitWord_);
+  const bool equal = ((waitWord_ >> 26) & 1u) == 0;  // WAITPEQ 111100, WAITPNE 111101
   if (((bus_.Pins() & s) == d) != equal) return;
   // The match is seen at `now`; the wait instruction compares from its fourth clock on.
   const std::uint64_t start = time;
   if (now > time + 3) time = now - 3;
-  Execute(wait_word_);
-  if (counter_work_) FinishCounters(time - start);
+  Execute(waitWord_);
+  if (counterWork_) FinishCounters(time - start);
 }
 
 std::uint64_t Cog::VideoFrameClocks() const {
@@ -259,25 +258,25 @@ std::uint64_t Cog::VideoFrameClocks() const {
   const Counter& a = ctr_[0];
   const std::uint32_t mode = (a.ctr >> 26) & 31u;
   if (mode >= 1 && mode <= 3 && a.frq != 0) {
-    const double vco_per_clock = a.frq * 16.0 / 4294967296.0;
-    const double video_per_clock = vco_per_clock / static_cast<double>(1u << (7 - ((a.ctr >> 23) & 7u)));
-    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(frame / video_per_clock)));
+    const double vcoPerClock = a.frq * 16.0 / 4294967296.0;
+    const double videoPerClock = vcoPerClock / static_cast<double>(1u << (7 - ((a.ctr >> 23) & 7u)));
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(frame / videoPerClock)));
   }
   return frame;
 }
 
 void Cog::FinishCounters(std::uint64_t clocks) {
-  if (counters_on_) AdvanceCounters(clocks);
-  if (counter_writes_.mask != 0) ApplyCounterWrites();
+  if (countersOn_) AdvanceCounters(clocks);
+  if (counterWrites_.mask != 0) ApplyCounterWrites();
 }
 
 // A written counter starts from its new value at the clock edge that ends the writing instruction.
 void Cog::ApplyCounterWrites() {
-  if (counter_writes_.mask == 0) return;
+  if (counterWrites_.mask == 0) return;
   for (std::uint32_t slot = 0; slot < 6; ++slot) {
-    if (!((counter_writes_.mask >> slot) & 1u)) continue;
+    if (!((counterWrites_.mask >> slot) & 1u)) continue;
     Counter& k = ctr_[slot / 3];
-    const std::uint32_t v = counter_writes_.value[slot];
+    const std::uint32_t v = counterWrites_.value[slot];
     switch (slot % 3) {
       case 0:
         k.ctr = v;
@@ -290,20 +289,20 @@ void Cog::ApplyCounterWrites() {
         break;
     }
   }
-  counter_writes_.mask = 0;
+  counterWrites_.mask = 0;
   UpdateCounterState();
 }
 
 void Cog::UpdateCounterState() {
-  const std::uint32_t mode_a = (ctr_[0].ctr >> 26) & 31u;
-  const std::uint32_t mode_b = (ctr_[1].ctr >> 26) & 31u;
-  counters_on_ = mode_a != 0 || mode_b != 0;
-  SetCounterWork(counters_on_ || counter_writes_.mask != 0);
+  const std::uint32_t modeA = (ctr_[0].ctr >> 26) & 31u;
+  const std::uint32_t modeB = (ctr_[1].ctr >> 26) & 31u;
+  countersOn_ = modeA != 0 || modeB != 0;
+  SetCounterWork(countersOn_ || counterWrites_.mask != 0);
   // Every mode above the NCO and DUTY ones looks at the pins.
-  counters_read_pins_ = mode_a >= 8 || mode_b >= 8;
-  if (counters_read_pins_) samples_pins_ = true;
-  if (!counters_on_ && counter_out_ != 0) {
-    counter_out_ = 0;
+  countersReadPins_ = modeA >= 8 || modeB >= 8;
+  if (countersReadPins_) samplesPins_ = true;
+  if (!countersOn_ && counterOut_ != 0) {
+    counterOut_ = 0;
     OutputsMayHaveChanged();
   }
 }
@@ -311,7 +310,7 @@ void Cog::UpdateCounterState() {
 // The counters are brought up to date after each instruction with the pins as they are then; an
 // edge detector sees at most one edge per instruction. The PLL's own output is not modelled.
 void Cog::AdvanceCounters(std::uint64_t clocks) {
-  const std::uint32_t pins = counters_read_pins_ ? bus_.Pins() : 0;
+  const std::uint32_t pins = countersReadPins_ ? bus_.Pins() : 0;
   std::uint32_t out = 0;
   for (Counter& k : ctr_) {
     const std::uint32_t mode = (k.ctr >> 26) & 31u;
@@ -327,7 +326,7 @@ void Cog::AdvanceCounters(std::uint64_t clocks) {
       continue;
     }
     const std::uint32_t pick = mode & 15u;
-    const std::uint32_t previous_a = k.dly & 1u;
+    const std::uint32_t previousA = k.dly & 1u;
     bool outa = false;
     bool outb = false;
     if (pick <= 3) {  // PLL: the accumulator runs, the pin output is not modelled
@@ -346,19 +345,19 @@ void Cog::AdvanceCounters(std::uint64_t clocks) {
     } else {  // detectors: 8..9 A, 10..11 rising A, 12..13 !A, 14..15 falling A; odd ones feed back
       const bool negative = pick >= 12;
       if (IsEdgeMode(pick)) {
-        const bool fired = negative ? (previous_a && !a) : (!previous_a && a);
+        const bool fired = negative ? (previousA && !a) : (!previousA && a);
         if (fired) k.phs += k.frq;
       } else if (Accumulates(k, pins)) {
         k.phs += step;
       }
       outb = (pick & 1u) && !a;
-      k.dly = static_cast<std::uint8_t>(a | (previous_a << 1));
+      k.dly = static_cast<std::uint8_t>(a | (previousA << 1));
     }
     if (outa) out |= 1u << apin;
     if (outb) out |= 1u << bpin;
   }
-  if (out != counter_out_) {
-    counter_out_ = out;
+  if (out != counterOut_) {
+    counterOut_ = out;
     OutputsMayHaveChanged();
   }
 }

@@ -10,9 +10,9 @@
 
 namespace virk::sim {
 
-inline constexpr std::uint32_t kCogLongs = 512;
+inline constexpr std::uint32_t CogLongs = 512;
 // COGINIT loads this many longs; the sixteen special registers above them start cleared.
-inline constexpr std::uint32_t kCogImageLongs = 496;
+inline constexpr std::uint32_t CogImageLongs = 496;
 
 // Cog addresses of the special registers.
 namespace reg {
@@ -22,10 +22,10 @@ inline constexpr std::uint32_t Par = 0x1F0, Cnt = 0x1F1, Ina = 0x1F2, Inb = 0x1F
 }
 
 // The flags as the condition field indexes them: Z is bit 0, C is bit 1.
-inline constexpr std::uint32_t kFlagZ = 1u, kFlagC = 2u;
+inline constexpr std::uint32_t FlagZ = 1u, FlagC = 2u;
 
 // The Z, C, R and I bits of a word (bits 25..22) as the low four bits of its dispatch index.
-inline constexpr std::uint32_t kBitI = 1u, kBitR = 2u, kBitC = 4u, kBitZ = 8u;
+inline constexpr std::uint32_t BitI = 1u, BitR = 2u, BitC = 4u, BitZ = 8u;
 
 // What every instruction changes besides RAM. Each routine takes it by value and hands it on to
 // the next, so that it stays in machine registers from one instruction to the next.
@@ -72,11 +72,11 @@ struct AluOut {
 };
 
 // Pins: blocked in WAITPEQ/WAITPNE until another cog changes the pins. Hub: a hub instruction waits
-// until the cogs whose hub slots come first have had them (see hub_horizon).
+// until the cogs whose hub slots come first have had them (see hubHorizon).
 enum class CogWait : std::uint8_t { None, Pins, Hub };
 
 // No hub slot is too late: the cog runs alone or outside the chip's scheduler.
-inline constexpr std::uint64_t kNoHorizon = ~std::uint64_t{0};
+inline constexpr std::uint64_t NoHorizon = ~std::uint64_t{0};
 
 // What a hub access does to hub memory: a write is also every HUBOP (cogs and locks). The values
 // are those of the R bit of RDxxxx/WRxxxx.
@@ -98,7 +98,7 @@ class Cog {
     if (wait_ != CogWait::None) {
       // A wait that is still not over sets itself again.
       wait_ = CogWait::None;
-      StepWord(wait_word_);
+      StepWord(waitWord_);
     } else {
       StepFetched();
     }
@@ -107,12 +107,12 @@ class Cog {
   void StepWord(std::uint32_t word) {
     const std::uint64_t start = time;
     Execute(word);
-    if (counter_work_) [[unlikely]] {
+    if (counterWork_) [[unlikely]] {
       FinishCounters(time - start);
     }
   }
   // The next fetch reads RAM afresh (after the kernel moved the program counter).
-  void Refetch() { prefetch_stale_ = kNoAddress; }
+  void Refetch() { prefetchStale_ = NoAddress; }
 
   // Carries out `word` as if it stood at pc (the counters are not brought up to date).
   void Execute(std::uint32_t word) {
@@ -125,8 +125,8 @@ class Cog {
   }
 
   // Runs until the next instruction would start at or after `until`, until the program counter
-  // enters [0, trap_below) or until the cog blocks on a wait (also for a hub slot later than
-  // hub_horizon). Returns the instructions carried out.
+  // enters [0, trapBelow) or until the cog blocks on a wait (also for a hub slot later than
+  // hubHorizon). Returns the instructions carried out.
   std::uint64_t RunUntil(std::uint64_t until);
 
   // The value an instruction reads through its source field, without side effects: PAR, CNT, INA
@@ -137,7 +137,7 @@ class Cog {
 
   // Brings the counters up to date after `clocks` spent outside RunUntil (the Spin interpreter).
   void RunCounters(std::uint64_t clocks) {
-    if (counter_work_) FinishCounters(clocks);
+    if (counterWork_) FinishCounters(clocks);
   }
 
   // Clears a pending wait (the kernel took the cog over).
@@ -148,16 +148,16 @@ class Cog {
   std::uint64_t NextSharedClock() const { return wait_ == CogWait::Hub ? HubSlot() : time; }
   // True once the cog has looked at the pins (INA, a pin wait or a counter that samples them)
   // since it started.
-  bool SamplesPins() const { return samples_pins_; }
+  bool SamplesPins() const { return samplesPins_; }
   // Pins changed at `now`: a cog blocked in WAITPEQ/WAITPNE checks its condition again.
   void PinsChanged(std::uint64_t now);
 
   // What the cog drives onto the pins: (OUTA | counter outputs) & DIRA.
-  std::uint32_t PinOutputs() const { return (outa_ | counter_out_) & dira_; }
+  std::uint32_t PinOutputs() const { return (outa_ | counterOut_) & dira_; }
   std::uint32_t Directions() const { return dira_; }
 
-  int id() const { return id_; }
-  CogBus& bus() { return bus_; }
+  int Id() const { return id_; }
+  CogBus& Bus() { return bus_; }
 
   // ---- used by the instruction groups ----
   // Every routine ends here with the state after its instruction: within a run (RunUntil) it goes
@@ -175,8 +175,8 @@ class Cog {
   // Ends the present chain of routines after this instruction (a wait or a stop ends RunUntil,
   // counter work needs the counters to follow each instruction, a word written over after its
   // fetch needs Fetch).
-  void EndChain() { run_end_ = 0; }
-  static constexpr std::uint32_t kNoAddress = 0x200;  // no cog address: nothing prefetched
+  void EndChain() { runEnd_ = 0; }
+  static constexpr std::uint32_t NoAddress = 0x200;  // no cog address: nothing prefetched
   CogState State() const { return {time, pc, flags}; }
   // The members take the state; a chain that ends leaves its count of instructions here too.
   void SetState(CogState st) {
@@ -190,7 +190,7 @@ class Cog {
   template <std::uint32_t Bits>
   std::uint32_t Source(std::uint32_t w, const CogState& st) const {
     const std::uint32_t s = w & 0x1FFu;
-    if constexpr ((Bits & kBitI) != 0) return s;
+    if constexpr ((Bits & BitI) != 0) return s;
     if (s < reg::Par) [[likely]]
       return ram[s];
     if (s == reg::Par) return par;  // what drivers read most: their mailbox address
@@ -207,22 +207,22 @@ class Cog {
   }
   CogState Jump(CogState st, std::uint32_t target, std::uint32_t clocks) {
     target &= 0x1FFu;
-    if (target < trap_below) [[unlikely]] {
+    if (target < trapBelow) [[unlikely]] {
       EndChain();
     }
     return {st.time + clocks, target, st.flags, st.started};
   }
   // Writes the result and flags that the word's Z, C and R bits (Bits) ask for. `next` is the
-  // address the next instruction was fetched from while this one ran (kNoAddress: it is fetched
+  // address the next instruction was fetched from while this one ran (NoAddress: it is fetched
   // afresh, as after a conditional jump that falls through).
   template <std::uint32_t Bits>
   void Store(std::uint32_t w, const AluOut& o, CogState& st, std::uint32_t next) {
-    if constexpr ((Bits & kBitR) != 0) {
+    if constexpr ((Bits & BitR) != 0) {
       const std::uint32_t d = Dest(w);
       if (o.write) {
         if (d == next) [[unlikely]] {
-          prefetch_stale_ = d;
-          prefetch_word_ = ram[d];
+          prefetchStale_ = d;
+          prefetchWord_ = ram[d];
           EndChain();
         }
         ram[d] = o.r;
@@ -234,8 +234,8 @@ class Cog {
         SpecialWrite(d, o.r);
       }
     }
-    if constexpr ((Bits & kBitZ) != 0) st.flags = (st.flags & ~kFlagZ) | (o.z ? kFlagZ : 0u);
-    if constexpr ((Bits & kBitC) != 0) st.flags = (st.flags & ~kFlagC) | (o.c ? kFlagC : 0u);
+    if constexpr ((Bits & BitZ) != 0) st.flags = (st.flags & ~FlagZ) | (o.z ? FlagZ : 0u);
+    if constexpr ((Bits & BitC) != 0) st.flags = (st.flags & ~FlagC) | (o.c ? FlagC : 0u);
   }
   // The same for an instruction that goes on at pc + 1.
   template <std::uint32_t Bits>
@@ -245,8 +245,8 @@ class Cog {
   void Block(std::uint32_t word) {
     EndChain();
     wait_ = CogWait::Pins;
-    wait_word_ = word;
-    samples_pins_ = true;
+    waitWord_ = word;
+    samplesPins_ = true;
   }
   void Unblock() { wait_ = CogWait::None; }
   // The clock at which a hub instruction starting at `time` gets the hub: the first clock from its
@@ -260,11 +260,11 @@ class Cog {
   std::uint32_t TakeHubSlot(std::uint32_t word, HubAccess access) {
     const std::uint64_t slot = HubSlot();
     const auto a = static_cast<std::size_t>(access);
-    if (slot > hub_horizon[a] && (slot > hub_fenced[a] || MeetsFence(word, access))) [[unlikely]] {
+    if (slot > hubHorizon[a] && (slot > hubFenced[a] || MeetsFence(word, access))) [[unlikely]] {
       EndChain();
       wait_ = CogWait::Hub;
-      wait_word_ = word;
-      waiting_access_ = access;
+      waitWord_ = word;
+      waitingAccess_ = access;
       return 0;
     }
     return static_cast<std::uint32_t>(slot - time) + 5u;
@@ -272,18 +272,18 @@ class Cog {
   // The same for a cog that runs other code than PASM (the Spin interpreter), before the hub
   // accesses of one step of it: false while the cog must wait for its turn. The step makes all
   // its accesses at once, so it waits as a write does; the other cogs meanwhile see a read of the
-  // byte at `first_read` followed by `quiet_clocks` without a hub access.
-  bool StepReady(std::uint32_t first_read, std::uint32_t quiet_clocks) {
+  // byte at `firstRead` followed by `quietClocks` without a hub access.
+  bool StepReady(std::uint32_t firstRead, std::uint32_t quietClocks) {
     wait_ = CogWait::None;
     const std::uint64_t slot = HubSlot();
-    if (slot <= hub_horizon[static_cast<std::size_t>(HubAccess::Write)]) return true;
+    if (slot <= hubHorizon[static_cast<std::size_t>(HubAccess::Write)]) return true;
     wait_ = CogWait::Hub;
-    wait_word_ = 0;  // its condition is never: the limits below stand for the code
-    waiting_access_ = HubAccess::Read;
-    const std::uint64_t next = HubSlotAt(id_, slot + 5 + quiet_clocks);
-    const std::uint32_t byte = first_read & 0xFFFFu;
+    waitWord_ = 0;  // its condition is never: the limits below stand for the code
+    waitingAccess_ = HubAccess::Read;
+    const std::uint64_t next = HubSlotAt(id_, slot + 5 + quietClocks);
+    const std::uint32_t byte = firstRead & 0xFFFFu;
     limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, true, {byte, byte + 1, HubAccess::Read}};
-    limits_state_ = LimitsState();
+    limitsState_ = LimitsState();
     return false;
   }
   // Bounds `runner`'s hub accesses in its present run so that they keep the order of their slots
@@ -291,35 +291,35 @@ class Cog {
   void LimitHubOf(Cog& runner) const {
     const HubLimits& l = Limits();
     for (std::size_t k = 0; k < 2; ++k) {
-      runner.hub_horizon[k] = std::min(runner.hub_horizon[k], l.plain[k]);
-      runner.hub_fenced[k] = std::min(runner.hub_fenced[k], l.fenced[k]);
+      runner.hubHorizon[k] = std::min(runner.hubHorizon[k], l.plain[k]);
+      runner.hubFenced[k] = std::min(runner.hubFenced[k], l.fenced[k]);
     }
-    if (l.fenced_on) runner.fences_[runner.fence_count_++] = l.fence;
+    if (l.fencedOn) runner.fences_[runner.fenceCount_++] = l.fence;
   }
   // No bounds: the cog runs alone or outside the chip's scheduler.
   void ClearHubBounds() {
-    hub_horizon = {kNoHorizon, kNoHorizon};
-    hub_fenced = {kNoHorizon, kNoHorizon};
-    fence_count_ = 0;
+    hubHorizon = {NoHorizon, NoHorizon};
+    hubFenced = {NoHorizon, NoHorizon};
+    fenceCount_ = 0;
   }
   // The latest slots at which this cog may write (or use HUBOP) and read in the present run, by
-  // HubAccess; LimitHubOf sets them from the other cogs' next slots. Up to hub_fenced, an access
+  // HubAccess; LimitHubOf sets them from the other cogs' next slots. Up to hubFenced, an access
   // may also go when it meets none of the bytes that other cogs wait to reach at earlier slots.
-  std::array<std::uint64_t, 2> hub_horizon{kNoHorizon, kNoHorizon};
-  std::array<std::uint64_t, 2> hub_fenced{kNoHorizon, kNoHorizon};
+  std::array<std::uint64_t, 2> hubHorizon{NoHorizon, NoHorizon};
+  std::array<std::uint64_t, 2> hubFenced{NoHorizon, NoHorizon};
   // System clocks one video frame lasts, or 0 while the video generator is off.
   std::uint64_t VideoFrameClocks() const;
-  std::uint64_t video_frame_end = 0;
+  std::uint64_t videoFrameEnd = 0;
   // Set by the hub when this cog's own COGINIT or COGSTOP, or its start of another cog, ends its
   // run; RunUntil returns then.
-  bool stop_requested = false;
+  bool stopRequested = false;
 
-  std::array<std::uint32_t, kCogLongs> ram{};
+  std::array<std::uint32_t, CogLongs> ram{};
   std::uint32_t pc = 0;
   std::uint32_t flags = 0;
   std::uint64_t time = 0;  // the clock at which the next instruction starts
   std::uint32_t par = 0;
-  std::uint32_t trap_below = 0;  // RunUntil stops when pc enters [0, trap_below)
+  std::uint32_t trapBelow = 0;  // RunUntil stops when pc enters [0, trapBelow)
 
  private:
   // The condition field is a truth table over {C, Z}; the instruction fetched from $1FF is always
@@ -333,14 +333,14 @@ class Cog {
   // The chain from the instruction at st.pc on.
   template <CounterWork Work>
   void RunFrom(CogState st) {
-    while (st.time < run_end_) {
+    while (st.time < runEnd_) {
       const std::uint32_t w = ram[st.pc];
       ++st.started;
       if (Runs(w, st)) [[likely]] {
         return Dispatch(w, st);
       }
       st = Next(st, 4);
-      if (st.pc < trap_below) [[unlikely]] {
+      if (st.pc < trapBelow) [[unlikely]] {
         EndChain();  // the cancelled instruction at $1FF wraps to 0
       }
       if constexpr (Work == CounterWork::Due) FollowCounters(st);
@@ -350,7 +350,7 @@ class Cog {
   // Within a chain: the counters after the instruction that ended at st.time.
   void FollowCounters(const CogState& st) { FollowCounters(st.time, st.pc, st.flags, st.started); }
   // (The parts one by one: the whole state would go through memory.)
-  void FollowCounters(std::uint64_t at, std::uint32_t at_pc, std::uint32_t at_flags, std::uint64_t started);
+  void FollowCounters(std::uint64_t at, std::uint32_t atPc, std::uint32_t atFlags, std::uint64_t started);
   void SetCounterWork(bool due);
   // Step without a wait to re-try.
   void StepFetched() { StepWord(Fetch(pc)); }
@@ -358,9 +358,9 @@ class Cog {
   // wrote its result: code that changes the very next instruction still runs the old one.
   std::uint32_t Fetch(std::uint32_t address) {
     std::uint32_t w = ram[address];
-    if (prefetch_stale_ != kNoAddress) [[unlikely]] {
-      if (address == prefetch_stale_) w = prefetch_word_;
-      prefetch_stale_ = kNoAddress;
+    if (prefetchStale_ != NoAddress) [[unlikely]] {
+      if (address == prefetchStale_) w = prefetchWord_;
+      prefetchStale_ = NoAddress;
     }
     return w;
   }
@@ -378,10 +378,10 @@ class Cog {
   struct HubLimits {
     std::array<std::uint64_t, 2> plain;
     std::array<std::uint64_t, 2> fenced;
-    bool fenced_on;
+    bool fencedOn;
     HubFence fence;
   };
-  const HubLimits& Limits() const { return limits_state_ == LimitsState() ? limits_ : FreshLimits(); }
+  const HubLimits& Limits() const { return limitsState_ == LimitsState() ? limits_ : FreshLimits(); }
   const HubLimits& FreshLimits() const;
   bool MeetsFence(std::uint32_t word, HubAccess access);
   std::uint32_t PhaseRead(const Counter& k) const;
@@ -399,41 +399,41 @@ class Cog {
   std::uint32_t outa_ = 0;
   std::uint32_t dira_ = 0;
   Counter ctr_[2];
-  CounterWrites counter_writes_;
-  bool counters_on_ = false;
-  bool counters_read_pins_ = false;  // a counter in a mode that looks at the pins
-  bool counter_work_ = false;        // counters on or counter writes waiting
-  mutable bool samples_pins_ = false;
-  std::uint32_t counter_out_ = 0;
-  std::uint32_t reported_out_ = 0;
-  std::uint32_t reported_dir_ = 0;
+  CounterWrites counterWrites_;
+  bool countersOn_ = false;
+  bool countersReadPins_ = false;  // a counter in a mode that looks at the pins
+  bool counterWork_ = false;       // counters on or counter writes waiting
+  mutable bool samplesPins_ = false;
+  std::uint32_t counterOut_ = 0;
+  std::uint32_t reportedOut_ = 0;
+  std::uint32_t reportedDir_ = 0;
   CogWait wait_ = CogWait::None;
-  std::uint32_t wait_word_ = 0;
-  HubAccess waiting_access_ = HubAccess::Write;
-  std::uint32_t prefetch_stale_ = kNoAddress;  // address whose prefetched word predates a write
-  std::uint32_t prefetch_word_ = 0;
+  std::uint32_t waitWord_ = 0;
+  HubAccess waitingAccess_ = HubAccess::Write;
+  std::uint32_t prefetchStale_ = NoAddress;  // address whose prefetched word predates a write
+  std::uint32_t prefetchWord_ = 0;
   // While RunUntil runs a chain of routines (chaining_): the clock before which they go on (0
   // otherwise, so that Step and Execute carry out one instruction), how many instructions they
   // started, and the clock up to which they brought the counters.
-  std::uint64_t run_end_ = 0;
+  std::uint64_t runEnd_ = 0;
   std::uint64_t chained_ = 0;
   bool chaining_ = false;
-  std::uint64_t counted_to_ = 0;
+  std::uint64_t countedTo_ = 0;
   // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
   // every run moves its clock on or makes it wait. Start and Poke forget it.
   mutable HubLimits limits_{};
   struct StateOfLimits {
-    std::uint64_t time = kNoHorizon;
+    std::uint64_t time = NoHorizon;
     CogWait wait = CogWait::None;
     bool debugged = false;
     bool operator==(const StateOfLimits&) const = default;
   };
-  StateOfLimits LimitsState() const { return {time, wait_, trap_below != 0}; }
-  mutable StateOfLimits limits_state_;
-  mutable HubLook code_look_;
-  // Bytes other cogs wait to reach at slots before this cog's run goes past hub_horizon.
+  StateOfLimits LimitsState() const { return {time, wait_, trapBelow != 0}; }
+  mutable StateOfLimits limitsState_;
+  mutable HubLook codeLook_;
+  // Bytes other cogs wait to reach at slots before this cog's run goes past hubHorizon.
   std::array<HubFence, 7> fences_{};
-  std::size_t fence_count_ = 0;
+  std::size_t fenceCount_ = 0;
 };
 
 }  // namespace virk::sim

@@ -20,8 +20,8 @@ struct AdderOut {
 constexpr AdderOut Adder(std::uint32_t a, std::uint32_t b, std::uint32_t cin) {
   const std::uint64_t sum = std::uint64_t{a} + b + cin;
   const bool carry = (sum >> 32) != 0;
-  const bool carry_into_msb = (((a & 0x7FFFFFFFu) + (b & 0x7FFFFFFFu) + cin) >> 31) != 0;
-  return {static_cast<std::uint32_t>(sum), carry, carry != carry_into_msb,
+  const bool carryIntoMsb = (((a & 0x7FFFFFFFu) + (b & 0x7FFFFFFFu) + cin) >> 31) != 0;
+  return {static_cast<std::uint32_t>(sum), carry, carry != carryIntoMsb,
           (carry ^ (a >> 31) ^ (b >> 31)) != 0};
 }
 
@@ -33,8 +33,8 @@ constexpr AdderOut Subtract(std::uint32_t d, std::uint32_t s, bool borrow) {
 // C of the logic instructions: set when the result has an odd number of ones.
 constexpr bool Parity(std::uint32_t v) { return (std::popcount(v) & 1) != 0; }
 
-constexpr bool Z(std::uint32_t f) { return (f & kFlagZ) != 0; }
-constexpr bool C(std::uint32_t f) { return (f & kFlagC) != 0; }
+constexpr bool Z(std::uint32_t f) { return (f & FlagZ) != 0; }
+constexpr bool C(std::uint32_t f) { return (f & FlagC) != 0; }
 
 // Runs a pure ALU operation (d, s, flags) -> AluOut on the word and moves on by one instruction.
 template <class Op>

@@ -12,19 +12,19 @@ std::vector<std::uint8_t> RunBooted(const LoadedProgram& program, std::uint32_t 
   auto boot = [&] {
     chip = std::make_unique<Propeller>();
     chip->LoadHub(program.hub);
-    chip->SetClock(program.clock_frequency, program.clock_mode);
+    chip->SetClock(program.clockFrequency, program.clockMode);
     chip->Boot();
   };
   boot();
   // A millisecond at a time, so that a program that changes the clock gets its milliseconds at
   // the new rate.
   for (std::uint32_t ms = 0; ms < milliseconds; ++ms) {
-    (void)chip->RunUntil(chip->now() + std::max<std::uint32_t>(1, chip->clock_frequency() / 1000));
+    (void)chip->RunUntil(chip->Now() + std::max<std::uint32_t>(1, chip->ClockFrequency() / 1000));
     const auto events = chip->TakeEvents();
     if (std::find(events.begin(), events.end(), ChipEvent::Reboot) != events.end()) boot();
   }
-  std::vector<std::uint8_t> hub(kHubRamBytes);
-  for (std::uint32_t a = 0; a < kHubRamBytes; ++a) hub[a] = chip->PeekHub(a);
+  std::vector<std::uint8_t> hub(HubRamBytes);
+  for (std::uint32_t a = 0; a < HubRamBytes; ++a) hub[a] = chip->PeekHub(a);
   return hub;
 }
 

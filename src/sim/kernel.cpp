@@ -8,56 +8,56 @@
 
 namespace virk::sim {
 
-std::array<std::uint32_t, kKernelLongs> KernelWords() {
-  std::array<std::uint32_t, kKernelLongs> words{};
-  words[0] = 0x4B524956;                // "VIRK"
-  words[1] = 1;                         // kernel version
-  words[kReturnRegister] = 0x5C7C0000;  // JMP #0-0
+std::array<std::uint32_t, KernelLongs> KernelWords() {
+  std::array<std::uint32_t, KernelLongs> words{};
+  words[0] = 0x4B524956;               // "VIRK"
+  words[1] = 1;                        // kernel version
+  words[ReturnRegister] = 0x5C7C0000;  // JMP #0-0
   return words;
 }
 
-DebugKernel::DebugKernel(Propeller& chip, const LoadedProgram& program, std::optional<int> debug_cog)
+DebugKernel::DebugKernel(Propeller& chip, const LoadedProgram& program, std::optional<int> debugCog)
     : chip_(chip),
       program_(program),
-      debug_cog_(debug_cog),
+      debugCog_(debugCog),
       start_(program.start),
       par_(program.par),
-      code_address_(program.code_address) {
+      codeAddress_(program.codeAddress) {
   if (start_ == ProgramStart::Boot) {
     Boot();
     return;
   }
-  cog_id_ = debug_cog.value_or(kDebuggedCog);
+  cogId_ = debugCog.value_or(DebuggedCog);
   found_ = true;
   std::copy(program.cog.begin(), program.cog.end(), image_.begin());
-  chip_.Watch(cog_id_);
+  chip_.Watch(cogId_);
   // Cog 0 runs the Spin top object that started the debugged cog; Spin is not emulated.
-  if (cog_id_ != 0) chip_.MarkNotEmulated(0);
+  if (cogId_ != 0) chip_.MarkNotEmulated(0);
   Restore();
 }
 
 // The chip boots the program as after a reset, and the kernel waits for its cog.
 void DebugKernel::Boot() {
   found_ = false;
-  told_waiting_ = false;
+  toldWaiting_ = false;
   state_ = State::Halted;
   chip_.Reset();
   chip_.LoadHub(program_.hub);
-  chip_.SetClock(program_.clock_frequency, program_.clock_mode);
-  chip_.AwaitDebugCog(kKernelLongs, debug_cog_);
-  chip_.Boot(chip_.now());
+  chip_.SetClock(program_.clockFrequency, program_.clockMode);
+  chip_.AwaitDebugCog(KernelLongs, debugCog_);
+  chip_.Boot(chip_.Now());
 }
 
 // The program started the debugged cog: the kernel takes its place in it.
 void DebugKernel::Adopt() {
-  cog_id_ = chip_.watched();
+  cogId_ = chip_.Watched();
   found_ = true;
-  code_address_ = chip_.debug_start().code;
-  par_ = chip_.debug_start().par;
+  codeAddress_ = chip_.DebugStart().code;
+  par_ = chip_.DebugStart().par;
   Restore();
   char where[8];
-  std::snprintf(where, sizeof where, "%04X", code_address_);
-  notes_.push_back("debugging cog " + std::to_string(cog_id_) + ", started from hub $" + where);
+  std::snprintf(where, sizeof where, "%04X", codeAddress_);
+  notes_.push_back("debugging cog " + std::to_string(cogId_) + ", started from hub $" + where);
   Receive(std::exchange(early_, {}));
 }
 
@@ -65,14 +65,14 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
   if (!found_) {
     // Kept until the program starts the kernel's cog, so that a debugger that talks early loses
     // nothing.
-    if (!told_waiting_ && !bytes.empty()) {
-      told_waiting_ = true;
-      notes_.push_back(debug_cog_ ? "waiting for the program to start cog " + std::to_string(*debug_cog_)
-                                  : "waiting for the program to start a cog from an image with twelve zero "
-                                    "longs for the kernel (--debug-cog N picks a cog)");
+    if (!toldWaiting_ && !bytes.empty()) {
+      toldWaiting_ = true;
+      notes_.push_back(debugCog_ ? "waiting for the program to start cog " + std::to_string(*debugCog_)
+                                 : "waiting for the program to start a cog from an image with twelve zero "
+                                   "longs for the kernel (--debug-cog N picks a cog)");
     }
     early_.insert(early_.end(), bytes.begin(), bytes.end());
-    if (early_.size() > kEarlyLimit) early_.erase(early_.begin(), early_.end() - kEarlyLimit);
+    if (early_.size() > EarlyLimit) early_.erase(early_.begin(), early_.end() - EarlyLimit);
     return;
   }
   for (std::uint8_t b : bytes) {
@@ -107,29 +107,29 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
 }
 
 void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
-  Cog& c = cog();
+  Cog& c = CogUnderDebug();
   const std::uint32_t address = argument & 0x1FFu;  // cog addresses are 9 bits wide
   switch (letter) {
     case KernelLetter::Dump:
-      for (std::uint32_t a = 0; a < kCogLongs; ++a) PutLong(c.Peek(a));
+      for (std::uint32_t a = 0; a < CogLongs; ++a) PutLong(c.Peek(a));
       break;
     case KernelLetter::HubBlock:
       for (std::uint32_t i = 0; i < 512; ++i) output_.push_back(chip_.PeekHub(argument + i));
       break;
     case KernelLetter::Info:
-      PutLong(code_address_);
+      PutLong(codeAddress_);
       break;
     case KernelLetter::Break:
       c.Poke(address, BreakInstruction);
       break;
     case KernelLetter::Low:
-      latch_low_ = argument;
+      latchLow_ = argument;
       break;
     case KernelLetter::High:
-      latch_high_ = argument;
+      latchHigh_ = argument;
       break;
     case KernelLetter::Write:
-      c.Poke(address, latch_high_ << 16 | latch_low_);
+      c.Poke(address, latchHigh_ << 16 | latchLow_);
       break;
     case KernelLetter::Run:
       Resume(address);
@@ -138,7 +138,7 @@ void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
       Step(address, std::nullopt);
       break;
     case KernelLetter::StepWord:
-      Step(address, latch_high_ << 16 | latch_low_);
+      Step(address, latchHigh_ << 16 | latchLow_);
       break;
     case KernelLetter::Stop:
       Restore();
@@ -147,47 +147,47 @@ void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
 }
 
 void DebugKernel::Halt() {
-  chip_.Hold(cog_id_, true);
-  cog().CancelWait();
+  chip_.Hold(cogId_, true);
+  CogUnderDebug().CancelWait();
   state_ = State::Halted;
 }
 
 void DebugKernel::Restore() {
   Halt();
   // A booted program's cog starts again from its hub image as it is now, as a COGINIT would.
-  if (start_ == ProgramStart::Boot) image_ = chip_.HubImage(code_address_);
+  if (start_ == ProgramStart::Boot) image_ = chip_.HubImage(codeAddress_);
   const auto kernel = KernelWords();
   std::copy(kernel.begin(), kernel.end(), image_.begin());
-  chip_.StartCog(cog_id_, image_, par_, chip_.now());
-  Cog& c = cog();
-  c.pc = kProgramStart;
-  c.trap_below = kKernelLongs;
-  chip_.Hold(cog_id_, true);
+  chip_.StartCog(cogId_, image_, par_, chip_.Now());
+  Cog& c = CogUnderDebug();
+  c.pc = UserProgramStart;
+  c.trapBelow = KernelLongs;
+  chip_.Hold(cogId_, true);
 }
 
 // The kernel had the cog; it goes on from `address` at the present time.
 void DebugKernel::TakeOver(std::uint32_t address) {
   Halt();
-  Cog& c = cog();
+  Cog& c = CogUnderDebug();
   c.pc = address;
   c.Refetch();
-  c.time = chip_.now();
-  c.stop_requested = false;
+  c.time = chip_.Now();
+  c.stopRequested = false;
 }
 
 void DebugKernel::Resume(std::uint32_t address) {
   TakeOver(address);
-  chip_.Hold(cog_id_, false);
+  chip_.Hold(cogId_, false);
   state_ = State::Running;
-  reported_pins_ = chip_.Pins();
+  reportedPins_ = chip_.Pins();
 }
 
 void DebugKernel::Step(std::uint32_t address, std::optional<std::uint32_t> substitute) {
   TakeOver(address);
   if (substitute) {
-    cog().StepWord(*substitute);
+    CogUnderDebug().StepWord(*substitute);
   } else {
-    cog().Step();
+    CogUnderDebug().Step();
   }
   // The cog stays held: a wait it entered is finished by the clock or by the pins.
   state_ = State::Stepping;
@@ -195,10 +195,10 @@ void DebugKernel::Step(std::uint32_t address, std::optional<std::uint32_t> subst
 }
 
 std::optional<std::uint64_t> DebugKernel::StepDueAt() const {
-  if (!found_ || state_ != State::Stepping || chip_.cog(cog_id_).Waiting() != CogWait::None) {
+  if (!found_ || state_ != State::Stepping || chip_.CogAt(cogId_).Waiting() != CogWait::None) {
     return std::nullopt;
   }
-  return chip_.cog(cog_id_).time;
+  return chip_.CogAt(cogId_).time;
 }
 
 void DebugKernel::Service() {
@@ -226,35 +226,35 @@ void DebugKernel::Service() {
         }
         break;
       case ChipEvent::ClockChanged:
-        notes_.push_back("the program set the clock to " + std::to_string(chip_.clock_frequency()) + " Hz");
+        notes_.push_back("the program set the clock to " + std::to_string(chip_.ClockFrequency()) + " Hz");
         break;
     }
   }
   if (!found_) return;
-  Cog& c = cog();
-  if (state_ == State::Running && c.pc < kKernelLongs) {
+  Cog& c = CogUnderDebug();
+  if (state_ == State::Running && c.pc < KernelLongs) {
     Halt();
-    Report(c.ram[kReturnRegister] & 0x1FFu);
-  } else if (state_ == State::Stepping && c.Waiting() == CogWait::None && chip_.now() >= c.time) {
+    Report(c.ram[ReturnRegister] & 0x1FFu);
+  } else if (state_ == State::Stepping && c.Waiting() == CogWait::None && chip_.Now() >= c.time) {
     Halt();
-    Report(kStepReportAddress);
+    Report(StepReportAddress);
   }
 }
 
-void DebugKernel::PinTick(std::uint64_t wall_milliseconds) {
+void DebugKernel::PinTick(std::uint64_t wallMilliseconds) {
   if (state_ != State::Running) return;
   const std::uint32_t pins = chip_.Pins();
-  if (pins == reported_pins_) return;
-  if (pin_reported_ && wall_milliseconds - last_pin_report_ < kPinReportMilliseconds) return;
+  if (pins == reportedPins_) return;
+  if (pinReported_ && wallMilliseconds - lastPinReport_ < PinReportMilliseconds) return;
   output_.insert(output_.end(), {ReportMark, PinMark, 0, 0});
   PutLong(pins);
-  reported_pins_ = pins;
-  last_pin_report_ = wall_milliseconds;
-  pin_reported_ = true;
+  reportedPins_ = pins;
+  lastPinReport_ = wallMilliseconds;
+  pinReported_ = true;
 }
 
 void DebugKernel::Report(std::uint32_t address) {
-  const std::uint32_t field = (address & 0x1FFu) << 2 | (cog().flags & 3u);
+  const std::uint32_t field = (address & 0x1FFu) << 2 | (CogUnderDebug().flags & 3u);
   output_.insert(output_.end(), {ReportMark, BreakMark, static_cast<std::uint8_t>(field),
                                  static_cast<std::uint8_t>(field >> 8)});
 }

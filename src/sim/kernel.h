@@ -15,34 +15,34 @@
 namespace virk::sim {
 
 // Cog addresses 0..11 are the kernel's; the user's program starts at 12.
-inline constexpr std::uint32_t kKernelLongs = 12;
-inline constexpr std::uint32_t kProgramStart = 12;
+inline constexpr std::uint32_t KernelLongs = 12;
+inline constexpr std::uint32_t UserProgramStart = 12;
 // The break instruction (JMPRET 9,#0) leaves its return address in this register.
-inline constexpr std::uint32_t kReturnRegister = 9;
+inline constexpr std::uint32_t ReturnRegister = 9;
 // The debugged cog of a program that is only a cog image: the one a Spin top object in cog 0
 // would start first.
-inline constexpr int kDebuggedCog = 1;
+inline constexpr int DebuggedCog = 1;
 // The address a step report carries.
-inline constexpr std::uint32_t kStepReportAddress = 8;
-inline constexpr std::uint64_t kPinReportMilliseconds = 100;
+inline constexpr std::uint32_t StepReportAddress = 8;
+inline constexpr std::uint64_t PinReportMilliseconds = 100;
 // Bytes kept for a kernel that is not running yet; older ones are dropped.
-inline constexpr std::size_t kEarlyLimit = 4096;
+inline constexpr std::size_t EarlyLimit = 4096;
 
 // What the kernel keeps in cog addresses 0..11: a signature ("VIRK" in long 0), a version, and the
 // return jump in register 9 (JMP #0-0) whose source field a break instruction fills.
-std::array<std::uint32_t, kKernelLongs> KernelWords();
+std::array<std::uint32_t, KernelLongs> KernelWords();
 
 // The debug kernel of the debugged cog, written around the emulated cog: it takes the bytes the
 // debugger sends, runs and stops the cog, and produces the answers and reports.
 //
-// A program that is a cog image is debugged in cog 1 (or `debug_cog`) from the start. A program
+// A program that is a cog image is debugged in cog 1 (or `debugCog`) from the start. A program
 // that boots (the kernel boots the chip; `program` must outlive the kernel) picks its debugged cog
 // itself: the first cog it starts from a hub image whose first twelve longs are zero, or the first
-// start of `debug_cog`. Until then the kernel keeps what the debugger sends and answers it once the
+// start of `debugCog`. Until then the kernel keeps what the debugger sends and answers it once the
 // cog is there.
 class DebugKernel {
  public:
-  DebugKernel(Propeller& chip, const LoadedProgram& program, std::optional<int> debug_cog = std::nullopt);
+  DebugKernel(Propeller& chip, const LoadedProgram& program, std::optional<int> debugCog = std::nullopt);
 
   // Bytes from the line. Commands take effect at once, also while the cog runs.
   void Receive(std::span<const std::uint8_t> bytes);
@@ -50,21 +50,21 @@ class DebugKernel {
   // events into state changes.
   void Service();
   // Sends a pin report when the cog runs, INA changed and the last one is 100 ms old.
-  void PinTick(std::uint64_t wall_milliseconds);
+  void PinTick(std::uint64_t wallMilliseconds);
 
   std::vector<std::uint8_t> TakeOutput() { return std::exchange(output_, {}); }
   // Lines for the user (the simulator's stderr), e.g. when a program stops its own cog.
   std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
 
   enum class State : std::uint8_t { Halted, Running, Stepping };
-  State state() const { return state_; }
+  State CurrentState() const { return state_; }
   // While a step waits for the clock: the chip time at which it is done.
   std::optional<std::uint64_t> StepDueAt() const;
 
-  // The debugged cog; only once found() for a booting program.
-  Cog& cog() { return chip_.cog(cog_id_); }
-  int cog_id() const { return cog_id_; }
-  bool found() const { return found_; }
+  // The debugged cog; only once Found() for a booting program.
+  Cog& CogUnderDebug() { return chip_.CogAt(cogId_); }
+  int CogId() const { return cogId_; }
+  bool Found() const { return found_; }
 
  private:
   void Boot();
@@ -80,27 +80,27 @@ class DebugKernel {
 
   Propeller& chip_;
   const LoadedProgram& program_;
-  std::optional<int> debug_cog_;
+  std::optional<int> debugCog_;
   ProgramStart start_;
-  bool told_waiting_ = false;
-  int cog_id_ = kDebuggedCog;
+  bool toldWaiting_ = false;
+  int cogId_ = DebuggedCog;
   bool found_ = false;
-  std::vector<std::uint8_t> early_;                    // bytes that came before the debugged cog was started
-  std::array<std::uint32_t, kCogImageLongs> image_{};  // the cog as loaded, kernel words included
+  std::vector<std::uint8_t> early_;                   // bytes that came before the debugged cog was started
+  std::array<std::uint32_t, CogImageLongs> image_{};  // the cog as loaded, kernel words included
   std::uint32_t par_ = 0;
-  std::uint32_t code_address_ = 0;
+  std::uint32_t codeAddress_ = 0;
   State state_ = State::Halted;
-  std::uint32_t latch_low_ = 0;
-  std::uint32_t latch_high_ = 0;
+  std::uint32_t latchLow_ = 0;
+  std::uint32_t latchHigh_ = 0;
 
   enum class Frame : std::uint8_t { Idle, Letter, Low, High };
   Frame frame_ = Frame::Idle;
   KernelLetter letter_ = KernelLetter::Dump;
   std::uint32_t argument_ = 0;
 
-  std::uint32_t reported_pins_ = 0;
-  std::uint64_t last_pin_report_ = 0;
-  bool pin_reported_ = false;
+  std::uint32_t reportedPins_ = 0;
+  std::uint64_t lastPinReport_ = 0;
+  bool pinReported_ = false;
   std::vector<std::uint8_t> output_;
   std::vector<std::string> notes_;
 };

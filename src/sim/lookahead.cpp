@@ -10,17 +10,17 @@ namespace virk::sim {
 
 namespace {
 
-constexpr std::uint64_t kNever = ~std::uint64_t{0};
-constexpr std::uint32_t kR = 1u << 23, kI = 1u << 22;
-constexpr std::uint32_t kAlways = 0xFu << 18, kCondition = 0xFu << 18;
+constexpr std::uint64_t Never = ~std::uint64_t{0};
+constexpr std::uint32_t R = 1u << 23, I = 1u << 22;
+constexpr std::uint32_t Always = 0xFu << 18, Condition = 0xFu << 18;
 // Paths are followed over this many places, and twice as many steps (a place is seen again when a
 // path reaches it earlier); past that the bound is the earliest clock still to be followed.
-constexpr std::size_t kMaxSteps = 48;
+constexpr std::size_t MaxSteps = 48;
 
 // What the look needs to know of a word, by its top ten bits.
 enum class Kind : std::uint8_t { Plain, HubRead, HubWrite, Jump, Branch };
 
-const std::array<Kind, 1024> kKinds = [] {
+const std::array<Kind, 1024> Kinds = [] {
   std::array<Kind, 1024> kinds{};
   for (std::uint32_t top = 0; top < kinds.size(); ++top) {
     const std::uint32_t w = top << 22;
@@ -29,7 +29,7 @@ const std::array<Kind, 1024> kKinds = [] {
         kinds[top] = Kind::HubWrite;
         break;
       case Operation::HubMemory:
-        kinds[top] = (w & kR) ? Kind::HubRead : Kind::HubWrite;
+        kinds[top] = (w & R) ? Kind::HubRead : Kind::HubWrite;
         break;
       case Operation::Jmpret:
         kinds[top] = Kind::Jump;
@@ -60,41 +60,41 @@ struct Place {
 // register an indirect jump takes its target from, makes the look worthless.
 HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                              std::uint32_t word, std::uint64_t slot, Kept& kept) {
-  std::bitset<512> read_from;
+  std::bitset<512> readFrom;
   kept.words = 0;
   auto depend = [&](std::uint32_t address) {
-    if (read_from.test(address)) return;
-    read_from.set(address);
-    if (kept.words < kKeptWords) {
+    if (readFrom.test(address)) return;
+    readFrom.set(address);
+    if (kept.words < KeptWords) {
       kept.addresses[kept.words] = static_cast<std::uint16_t>(address);
       kept.values[kept.words] = ram[address];
     }
     ++kept.words;
   };
   std::bitset<512> written;
-  if (word & kR) written.set((word >> 9) & 0x1FFu);
+  if (word & R) written.set((word >> 9) & 0x1FFu);
   // Each step leaves at most one place to come back to.
-  std::array<Place, 2 * kMaxSteps> todo;
+  std::array<Place, 2 * MaxSteps> todo;
   std::size_t pending = 0;
-  std::array<Place, kMaxSteps> seen;
+  std::array<Place, MaxSteps> seen;
   std::size_t known = 0;
-  std::uint64_t access = kNever;
-  std::uint64_t write = kNever;
+  std::uint64_t access = Never;
+  std::uint64_t write = Never;
   Place at{(pc + 1) & 0x1FFu, slot + 5};
   std::size_t steps = 0;
   for (;;) {
-    bool go_on = at.time < write;
-    if (go_on) {
+    bool goOn = at.time < write;
+    if (goOn) {
       Place* const end = seen.data() + known;
       Place* const earlier = std::find_if(seen.data(), end, [&](const Place& p) { return p.pc == at.pc; });
-      go_on = earlier == end || at.time < earlier->time;
-      if (go_on && (steps == todo.size() || (earlier == end && known == seen.size()))) {
+      goOn = earlier == end || at.time < earlier->time;
+      if (goOn && (steps == todo.size() || (earlier == end && known == seen.size()))) {
         for (std::size_t k = 0; k < pending; ++k) at.time = std::min(at.time, todo[k].time);
         access = std::min(access, at.time);
         write = std::min(write, at.time);
         break;
       }
-      if (go_on) {
+      if (goOn) {
         ++steps;
         if (earlier == end) {
           seen[known++] = at;
@@ -103,21 +103,21 @@ HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, 
         }
       }
     }
-    if (go_on) {
+    if (goOn) {
       depend(static_cast<std::uint32_t>(at.pc));
       const std::uint32_t w = ram[at.pc];
       const std::uint64_t next = (at.pc + 1) & 0x1FFu;
       const std::uint64_t after = at.time + 4;
       // The instruction fetched from $1FF never runs, nor one whose condition is never.
-      const bool runs = (w & kCondition) != 0 && at.pc != 0x1FF;
-      const bool always = (w & kCondition) == kAlways;
-      if (runs && (w & kR)) written.set((w >> 9) & 0x1FFu);
+      const bool runs = (w & Condition) != 0 && at.pc != 0x1FF;
+      const bool always = (w & Condition) == Always;
+      if (runs && (w & R)) written.set((w >> 9) & 0x1FFu);
       const std::uint32_t s = w & 0x1FFu;
-      switch (runs ? kKinds[w >> 22] : Kind::Plain) {
+      switch (runs ? Kinds[w >> 22] : Kind::Plain) {
         case Kind::HubWrite:
           access = std::min(access, at.time);
           write = std::min(write, at.time);
-          go_on = false;
+          goOn = false;
           break;
         case Kind::HubRead:
           access = std::min(access, at.time);
@@ -125,39 +125,39 @@ HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, 
           break;
         case Kind::Jump:
         case Kind::Branch:
-          if (!(w & kI)) depend(s);
-          if (!always || kKinds[w >> 22] == Kind::Branch) todo[pending++] = {next, after};
-          at = {(w & kI) ? s : ram[s] & 0x1FFu, after};
+          if (!(w & I)) depend(s);
+          if (!always || Kinds[w >> 22] == Kind::Branch) todo[pending++] = {next, after};
+          at = {(w & I) ? s : ram[s] & 0x1FFu, after};
           break;
         case Kind::Plain:
           at = {next, after};
           break;
       }
     }
-    if (!go_on) {
+    if (!goOn) {
       if (pending == 0) break;
       at = todo[--pending];
     }
   }
-  const std::uint64_t no_look = slot + 16;
-  if ((read_from & written).any()) return {no_look, no_look};
+  const std::uint64_t noLook = slot + 16;
+  if ((readFrom & written).any()) return {noLook, noLook};
   auto bound = [&](std::uint64_t start) {
-    return start == kNever ? kNever : std::max(no_look, HubSlotAt(id, start));
+    return start == Never ? Never : std::max(noLook, HubSlotAt(id, start));
   };
   return {bound(access), bound(write)};
 }
 
 HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                            std::uint32_t word, std::uint64_t slot) {
-  auto shift = [](std::uint64_t v, std::uint64_t by) { return v == kNever ? kNever : v + by; };
+  auto shift = [](std::uint64_t v, std::uint64_t by) { return v == Never ? Never : v + by; };
   Kept& kept = kept_[pc & (kept_.size() - 1)];
-  bool same = pc == kept.pc && word == kept.word && kept.words <= kKeptWords;
+  bool same = pc == kept.pc && word == kept.word && kept.words <= KeptWords;
   for (std::size_t i = 0; same && i < kept.words; ++i) same = ram[kept.addresses[i]] == kept.values[i];
-  if (same) return {shift(kept.offsets.next_access, slot), shift(kept.offsets.next_write, slot)};
+  if (same) return {shift(kept.offsets.nextAccess, slot), shift(kept.offsets.nextWrite, slot)};
   const HubLookahead look = Follow(id, ram, pc, word, slot, kept);
   kept.pc = pc;
   kept.word = word;
-  kept.offsets = {shift(look.next_access, 0 - slot), shift(look.next_write, 0 - slot)};
+  kept.offsets = {shift(look.nextAccess, 0 - slot), shift(look.nextWrite, 0 - slot)};
   return look;
 }
 

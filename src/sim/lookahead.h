@@ -17,8 +17,8 @@ constexpr std::uint64_t HubSlotAt(int id, std::uint64_t time) {
 // `slot + 16`, the next rotation, the bound that needs no look at the code, where a path runs
 // into code the cog may change on the way.
 struct HubLookahead {
-  std::uint64_t next_access;
-  std::uint64_t next_write;
+  std::uint64_t nextAccess;
+  std::uint64_t nextWrite;
 };
 
 // One cog's looks past its hub instructions. A look holds again, shifted to the new slot, while
@@ -30,13 +30,13 @@ class HubLook {
                                   std::uint32_t word, std::uint64_t slot);
 
  private:
-  static constexpr std::size_t kKeptWords = 16;
+  static constexpr std::size_t KeptWords = 16;
   struct Kept {
     std::uint32_t pc = 0x200;  // none
     std::uint32_t word = 0;
-    std::size_t words = 0;  // more than kKeptWords: not kept
-    std::array<std::uint16_t, kKeptWords> addresses{};
-    std::array<std::uint32_t, kKeptWords> values{};
+    std::size_t words = 0;  // more than KeptWords: not kept
+    std::array<std::uint16_t, KeptWords> addresses{};
+    std::array<std::uint32_t, KeptWords> values{};
     HubLookahead offsets{};  // from the slot; ~0 stays ~0
   };
   static HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,

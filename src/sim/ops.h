@@ -33,72 +33,72 @@ constexpr Routines Specialise() {
 }
 
 // ops_hub.cpp
-extern const Routines kHubMemory;  // WRBYTE/RDBYTE, WRWORD/RDWORD, WRLONG/RDLONG
-extern const Routines kHubOp;      // CLKSET, COGID, COGINIT, COGSTOP, LOCKNEW ... LOCKCLR
-extern const Routines kUnusedHub;  // 000100..000111: no hub access, picks up the bus
+extern const Routines HubMemory;  // WRBYTE/RDBYTE, WRWORD/RDWORD, WRLONG/RDLONG
+extern const Routines Hubop;      // CLKSET, COGID, COGINIT, COGSTOP, LOCKNEW ... LOCKCLR
+extern const Routines UnusedHub;  // 000100..000111: no hub access, picks up the bus
 
 // ops_logic.cpp
-extern const Routines kRor;
-extern const Routines kRol;
-extern const Routines kShr;
-extern const Routines kShl;
-extern const Routines kRcr;
-extern const Routines kRcl;
-extern const Routines kSar;
-extern const Routines kRev;
-extern const Routines kMovs;
-extern const Routines kMovd;
-extern const Routines kMovi;
-extern const Routines kAnd;
-extern const Routines kAndn;
-extern const Routines kOr;
-extern const Routines kXor;
-extern const Routines kMuxc;
-extern const Routines kMuxnc;
-extern const Routines kMuxz;
-extern const Routines kMuxnz;
+extern const Routines Ror;
+extern const Routines Rol;
+extern const Routines Shr;
+extern const Routines Shl;
+extern const Routines Rcr;
+extern const Routines Rcl;
+extern const Routines Sar;
+extern const Routines Rev;
+extern const Routines Movs;
+extern const Routines Movd;
+extern const Routines Movi;
+extern const Routines And;
+extern const Routines Andn;
+extern const Routines Or;
+extern const Routines Xor;
+extern const Routines Muxc;
+extern const Routines Muxnc;
+extern const Routines Muxz;
+extern const Routines Muxnz;
 
 // ops_arith.cpp
-extern const Routines kMins;
-extern const Routines kMaxs;
-extern const Routines kMin;
-extern const Routines kMax;
-extern const Routines kAdd;
-extern const Routines kSub;
-extern const Routines kAddabs;
-extern const Routines kSubabs;
-extern const Routines kSumc;
-extern const Routines kSumnc;
-extern const Routines kSumz;
-extern const Routines kSumnz;
-extern const Routines kMov;
-extern const Routines kNeg;
-extern const Routines kAbs;
-extern const Routines kAbsneg;
-extern const Routines kNegc;
-extern const Routines kNegnc;
-extern const Routines kNegz;
-extern const Routines kNegnz;
-extern const Routines kCmps;
-extern const Routines kCmpsx;
-extern const Routines kAddx;
-extern const Routines kSubx;
-extern const Routines kAdds;
-extern const Routines kSubs;
-extern const Routines kAddsx;
-extern const Routines kSubsx;
-extern const Routines kCmpsub;
+extern const Routines Mins;
+extern const Routines Maxs;
+extern const Routines Min;
+extern const Routines Max;
+extern const Routines Add;
+extern const Routines Sub;
+extern const Routines Addabs;
+extern const Routines Subabs;
+extern const Routines Sumc;
+extern const Routines Sumnc;
+extern const Routines Sumz;
+extern const Routines Sumnz;
+extern const Routines Mov;
+extern const Routines Neg;
+extern const Routines Abs;
+extern const Routines Absneg;
+extern const Routines Negc;
+extern const Routines Negnc;
+extern const Routines Negz;
+extern const Routines Negnz;
+extern const Routines Cmps;
+extern const Routines Cmpsx;
+extern const Routines Addx;
+extern const Routines Subx;
+extern const Routines Adds;
+extern const Routines Subs;
+extern const Routines Addsx;
+extern const Routines Subsx;
+extern const Routines Cmpsub;
 
 // ops_flow.cpp
-extern const Routines kJmpret;  // JMP, JMPRET, CALL, RET
-extern const Routines kDjnz;
-extern const Routines kTjnz;
-extern const Routines kTjz;
+extern const Routines Jmpret;  // JMP, JMPRET, CALL, RET
+extern const Routines Djnz;
+extern const Routines Tjnz;
+extern const Routines Tjz;
 
 // ops_wait.cpp
-extern const Routines kWaitpeq;
-extern const Routines kWaitpne;
-extern const Routines kWaitcnt;
-extern const Routines kWaitvid;
+extern const Routines Waitpeq;
+extern const Routines Waitpne;
+extern const Routines Waitcnt;
+extern const Routines Waitvid;
 
 }  // namespace virk::sim::ops

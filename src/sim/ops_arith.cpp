@@ -35,86 +35,86 @@ AluOut Limit(std::uint32_t s, bool less, bool take) { return {s, less, s == 0, t
 
 }  // namespace
 
-constexpr Routines kMins = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Mins = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   const bool less = Subtract(d, s, false).negative;
   return Limit(s, less, less);
 });
-constexpr Routines kMaxs = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Maxs = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   const bool less = Subtract(d, s, false).negative;
   return Limit(s, less, !less);
 });
-constexpr Routines kMin =
+constexpr Routines Min =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Limit(s, d < s, d < s); });
-constexpr Routines kMax =
+constexpr Routines Max =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Limit(s, d < s, d >= s); });
 
-constexpr Routines kAdd =
+constexpr Routines Add =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, false); });
-constexpr Routines kSub =
+constexpr Routines Sub =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, true); });
 // ADDABS subtracts a negative S (C is then that subtraction's borrow); SUBABS adds it.
-constexpr Routines kAddabs =
+constexpr Routines Addabs =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, s >> 31); });
-constexpr Routines kSubabs = AluRoutines(
+constexpr Routines Subabs = AluRoutines(
     [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return AddOrSubtract(d, s, !(s >> 31)); });
-constexpr Routines kSumc =
+constexpr Routines Sumc =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, C(f)); });
-constexpr Routines kSumnc =
+constexpr Routines Sumnc =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, !C(f)); });
-constexpr Routines kSumz =
+constexpr Routines Sumz =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, Z(f)); });
-constexpr Routines kSumnz =
+constexpr Routines Sumnz =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return SignedSum(d, s, !Z(f)); });
 
-constexpr Routines kMov =
+constexpr Routines Mov =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, false); });
-constexpr Routines kNeg =
+constexpr Routines Neg =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, true); });
-constexpr Routines kAbs =
+constexpr Routines Abs =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, s >> 31); });
-constexpr Routines kAbsneg =
+constexpr Routines Absneg =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t) { return Negated(s, !(s >> 31)); });
-constexpr Routines kNegc =
+constexpr Routines Negc =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, C(f)); });
-constexpr Routines kNegnc =
+constexpr Routines Negnc =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, !C(f)); });
-constexpr Routines kNegz =
+constexpr Routines Negz =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, Z(f)); });
-constexpr Routines kNegnz =
+constexpr Routines Negnz =
     AluRoutines([](std::uint32_t, std::uint32_t s, std::uint32_t f) { return Negated(s, !Z(f)); });
 
 // The extended forms (X) take C as carry or borrow and keep Z only while every part is zero.
-constexpr Routines kCmps = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Cmps = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   const auto a = Subtract(d, s, false);
   return AluOut{a.r, a.negative, a.r == 0};
 });
-constexpr Routines kCmpsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Cmpsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const auto a = Subtract(d, s, C(f));
   return AluOut{a.r, a.negative, a.r == 0 && Z(f)};
 });
-constexpr Routines kAddx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Addx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const auto a = Adder(d, s, C(f) ? 1u : 0u);
   return AluOut{a.r, a.carry, a.r == 0 && Z(f)};
 });
-constexpr Routines kSubx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Subx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const auto a = Subtract(d, s, C(f));
   return AluOut{a.r, !a.carry, a.r == 0 && Z(f)};
 });
-constexpr Routines kAdds =
+constexpr Routines Adds =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return SignedSum(d, s, false); });
-constexpr Routines kSubs =
+constexpr Routines Subs =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return SignedSum(d, s, true); });
-constexpr Routines kAddsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Addsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const auto a = Adder(d, s, C(f) ? 1u : 0u);
   return AluOut{a.r, a.overflow, a.r == 0 && Z(f)};
 });
-constexpr Routines kSubsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Subsx = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const auto a = Subtract(d, s, C(f));
   return AluOut{a.r, a.overflow, a.r == 0 && Z(f)};
 });
 
 // CMPSUB writes D - S only when D >= S; Z reports D = S either way.
-constexpr Routines kCmpsub = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Cmpsub = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   const auto a = Subtract(d, s, false);
   return AluOut{a.r, a.carry, a.r == 0, a.carry};
 });

@@ -7,7 +7,7 @@ namespace virk::sim::ops {
 namespace {
 
 // The return address goes into the source field of D; C is the adder's unsigned D < S.
-struct Jmpret {
+struct JmpretRoutine {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
@@ -24,10 +24,10 @@ inline CogState JumpOrFallThrough(Cog& cog, CogState st, bool jump, std::uint32_
   return jump ? cog.Jump(st, target, 4) : Cog::Next(st, 8);
 }
 inline std::uint32_t Fetched(bool jump, std::uint32_t target) {
-  return jump ? target & 0x1FFu : Cog::kNoAddress;
+  return jump ? target & 0x1FFu : Cog::NoAddress;
 }
 
-struct Djnz {
+struct DjnzRoutine {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
@@ -54,9 +54,9 @@ struct TestJump {
 
 }  // namespace
 
-constexpr Routines kJmpret = Specialise<Jmpret>();
-constexpr Routines kDjnz = Specialise<Djnz>();
-constexpr Routines kTjnz = Specialise<TestJump<true>>();
-constexpr Routines kTjz = Specialise<TestJump<false>>();
+constexpr Routines Jmpret = Specialise<JmpretRoutine>();
+constexpr Routines Djnz = Specialise<DjnzRoutine>();
+constexpr Routines Tjnz = Specialise<TestJump<true>>();
+constexpr Routines Tjz = Specialise<TestJump<false>>();
 
 }  // namespace virk::sim::ops

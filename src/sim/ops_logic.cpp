@@ -34,65 +34,65 @@ AluOut Field(std::uint32_t r, std::uint32_t d, std::uint32_t s) { return {r, d <
 
 }  // namespace
 
-constexpr Routines kRor = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Ror = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   return Right(std::rotr(d, static_cast<int>(s & 31u)), d);
 });
-constexpr Routines kRol = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Rol = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   return Left(std::rotl(d, static_cast<int>(s & 31u)), d);
 });
-constexpr Routines kShr =
+constexpr Routines Shr =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Right(d >> (s & 31u), d); });
-constexpr Routines kShl =
+constexpr Routines Shl =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Left(d << (s & 31u), d); });
 // RCR/RCL fill the vacated bits with C.
-constexpr Routines kRcr = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Rcr = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const std::uint32_t n = s & 31u;
   std::uint32_t r = d >> n;
   if (n != 0 && C(f)) r |= ~0u << (32u - n);
   return Right(r, d);
 });
-constexpr Routines kRcl = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
+constexpr Routines Rcl = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) {
   const std::uint32_t n = s & 31u;
   std::uint32_t r = d << n;
   if (n != 0 && C(f)) r |= (1u << n) - 1u;
   return Left(r, d);
 });
-constexpr Routines kSar = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Sar = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   return Right(static_cast<std::uint32_t>(static_cast<std::int32_t>(d) >> (s & 31u)), d);
 });
 // REV reverses the low 32 - S bits of D and clears the rest.
-constexpr Routines kRev = AluRoutines(
+constexpr Routines Rev = AluRoutines(
     [](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Right(Reverse(d) >> (s & 31u), d); });
 
-constexpr Routines kMovs = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Movs = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   return Field((d & ~0x1FFu) | (s & 0x1FFu), d, s);
 });
-constexpr Routines kMovd = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Movd = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   return Field((d & ~(0x1FFu << 9)) | ((s & 0x1FFu) << 9), d, s);
 });
-constexpr Routines kMovi = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
+constexpr Routines Movi = AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) {
   return Field((d & 0x007FFFFFu) | ((s & 0x1FFu) << 23), d, s);
 });
 
-constexpr Routines kAnd =
+constexpr Routines And =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d & s); });
-constexpr Routines kAndn =
+constexpr Routines Andn =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d & ~s); });
-constexpr Routines kOr =
+constexpr Routines Or =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d | s); });
-constexpr Routines kXor =
+constexpr Routines Xor =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t) { return Logic(d ^ s); });
 // The MUXes set the S bits of D to the flag (or its inverse) and clear them otherwise.
 namespace {
 AluOut Mux(std::uint32_t d, std::uint32_t s, bool set) { return Logic(set ? (d | s) : (d & ~s)); }
 }  // namespace
-constexpr Routines kMuxc =
+constexpr Routines Muxc =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, C(f)); });
-constexpr Routines kMuxnc =
+constexpr Routines Muxnc =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, !C(f)); });
-constexpr Routines kMuxz =
+constexpr Routines Muxz =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, Z(f)); });
-constexpr Routines kMuxnz =
+constexpr Routines Muxnz =
     AluRoutines([](std::uint32_t d, std::uint32_t s, std::uint32_t f) { return Mux(d, s, !Z(f)); });
 
 }  // namespace virk::sim::ops

@@ -21,7 +21,7 @@ struct WaitForPins {
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
-    const bool match = ((cog.bus().Pins() & s) == d) == Equal;
+    const bool match = ((cog.Bus().Pins() & s) == d) == Equal;
     if (!match) {
       // Nothing in this cog can change the pins while it waits; the chip re-tries it when another
       // cog drives them (PinsChanged).
@@ -36,7 +36,7 @@ struct WaitForPins {
 };
 
 // Waits until the system counter equals D (at most 2^32 clocks), then adds S to D.
-struct Waitcnt {
+struct WaitcntRoutine {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
@@ -53,7 +53,7 @@ struct Waitcnt {
 
 // Only the timing of WAITVID is kept: the video generator takes the new colours and pixels when
 // its current frame ends; while it is off the hand-over is immediate.
-struct Waitvid {
+struct WaitvidRoutine {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
@@ -61,8 +61,8 @@ struct Waitvid {
     const std::uint64_t frame = cog.VideoFrameClocks();
     std::uint64_t handover = st.time + 2;
     if (frame != 0) {
-      handover = std::max(handover, cog.video_frame_end);
-      cog.video_frame_end = handover + frame;
+      handover = std::max(handover, cog.videoFrameEnd);
+      cog.videoFrameEnd = handover + frame;
     }
     const auto a = Adder(d, s, 0);
     cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
@@ -74,9 +74,9 @@ struct Waitvid {
 
 }  // namespace
 
-constexpr Routines kWaitpeq = Specialise<WaitForPins<true>>();
-constexpr Routines kWaitpne = Specialise<WaitForPins<false>>();
-constexpr Routines kWaitcnt = Specialise<Waitcnt>();
-constexpr Routines kWaitvid = Specialise<Waitvid>();
+constexpr Routines Waitpeq = Specialise<WaitForPins<true>>();
+constexpr Routines Waitpne = Specialise<WaitForPins<false>>();
+constexpr Routines Waitcnt = Specialise<WaitcntRoutine>();
+constexpr Routines Waitvid = Specialise<WaitvidRoutine>();
 
 }  // namespace virk::sim::ops

@@ -15,7 +15,7 @@
 //   namespace {
 //   virk::sim::ProgramLoad LoadSpinSource(const std::filesystem::path& path,
 //                                        const virk::sim::LoadOptions& options) { ... }
-//   const virk::sim::ProgramLoaderRegistration kSpinSource(".spin", LoadSpinSource);
+//   const virk::sim::ProgramLoaderRegistration SpinSource(".spin", LoadSpinSource);
 //   }  // namespace
 //
 // A registered loader is asked before the built-in ones. It may build its result with
@@ -36,9 +36,9 @@
 
 namespace virk::sim {
 
-inline constexpr std::uint32_t kDefaultClockFrequency = 80'000'000;
-inline constexpr std::uint8_t kDefaultClockMode = 0x6F;  // XTAL1 + PLL16X
-inline constexpr std::size_t kRawCogImageBytes = 4 * kCogLongs;
+inline constexpr std::uint32_t DefaultClockFrequency = 80'000'000;
+inline constexpr std::uint8_t DefaultClockMode = 0x6F;  // XTAL1 + PLL16X
+inline constexpr std::size_t RawCogImageBytes = 4 * CogLongs;
 
 // How the chip runs a program.
 enum class ProgramStart : std::uint8_t {
@@ -54,12 +54,12 @@ enum class ProgramKind : std::uint8_t { SpinImage, CogImage };
 
 struct LoadedProgram {
   ProgramKind kind = ProgramKind::CogImage;
-  std::vector<std::uint8_t> hub = std::vector<std::uint8_t>(kHubRamBytes, 0);  // 32 KB hub RAM
-  std::array<std::uint32_t, kCogImageLongs> cog{};  // the longs the cog is loaded with
+  std::vector<std::uint8_t> hub = std::vector<std::uint8_t>(HubRamBytes, 0);  // 32 KB hub RAM
+  std::array<std::uint32_t, CogImageLongs> cog{};  // the longs the cog is loaded with
   std::uint32_t par = 0;
-  std::uint32_t code_address = 0;  // hub address the cog image came from
-  std::uint32_t clock_frequency = kDefaultClockFrequency;
-  std::uint8_t clock_mode = kDefaultClockMode;
+  std::uint32_t codeAddress = 0;  // hub address the cog image came from
+  std::uint32_t clockFrequency = DefaultClockFrequency;
+  std::uint8_t clockMode = DefaultClockMode;
   std::string description;  // one line for the user, e.g. "Spin image, cog image from hub $0018"
   ProgramStart start = ProgramStart::CogImage;
 };
@@ -73,10 +73,10 @@ enum class CogImage : std::uint8_t { Required, Optional };
 enum class SourceBuild : std::uint8_t { CogImage, OpenKernel, OpenKernelWhenPossible };
 
 struct LoadOptions {
-  std::optional<std::uint32_t> cog_offset = std::nullopt;  // hub address of the cog image (--cog-offset)
-  std::uint32_t par = 0;                                   // --par
-  CogImage cog_image = CogImage::Required;
-  SourceBuild source_build = SourceBuild::CogImage;
+  std::optional<std::uint32_t> cogOffset = std::nullopt;  // hub address of the cog image (--cog-offset)
+  std::uint32_t par = 0;                                  // --par
+  CogImage cogImage = CogImage::Required;
+  SourceBuild sourceBuild = SourceBuild::CogImage;
 };
 
 // A program ready to run, or why the file cannot be run.

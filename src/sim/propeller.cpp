@@ -19,16 +19,16 @@ std::uint32_t ClockMultiplier(std::uint8_t mode) {
 }  // namespace
 
 Propeller::Propeller() {
-  for (std::size_t i = 0; i < kCogCount; ++i) {
+  for (std::size_t i = 0; i < CogCount; ++i) {
     cogs_[i] = std::make_unique<Cog>(static_cast<int>(i), *this);
     spin_[i] = std::make_unique<spin::Interpreter>(*cogs_[i]);
   }
-  FillRom(std::span(hub_).subspan(kHubRamBytes));
+  FillRom(std::span(hub_).subspan(HubRamBytes));
 }
 
 void Propeller::LoadHub(std::span<const std::uint8_t> image) {
-  std::fill_n(hub_.begin(), kHubRamBytes, std::uint8_t{0});
-  std::copy_n(image.begin(), std::min<std::size_t>(image.size(), kHubRamBytes), hub_.begin());
+  std::fill_n(hub_.begin(), HubRamBytes, std::uint8_t{0});
+  std::copy_n(image.begin(), std::min<std::size_t>(image.size(), HubRamBytes), hub_.begin());
 }
 
 std::uint32_t Propeller::PeekHubLong(std::uint32_t address) const {
@@ -51,10 +51,10 @@ void Propeller::MarkNotEmulated(int id) {
 }
 
 void Propeller::StopCogs() {
-  for (int id = 0; id < kCogCount; ++id) StopCog(id);
+  for (int id = 0; id < CogCount; ++id) StopCog(id);
 }
 
-void Propeller::Boot(std::uint64_t time) { StartFromHub(0, spin::kInterpreterAddress, spin::kBootPar, time); }
+void Propeller::Boot(std::uint64_t time) { StartFromHub(0, spin::InterpreterAddress, spin::BootPar, time); }
 
 void Propeller::Hold(int id, bool held) { held_[static_cast<std::size_t>(id)] = held; }
 
@@ -70,7 +70,7 @@ bool Propeller::Runnable(int id) const {
 
 bool Propeller::NextActivity(std::uint64_t& time) const {
   bool any = false;
-  for (int id = 0; id < kCogCount; ++id) {
+  for (int id = 0; id < CogCount; ++id) {
     if (!Runnable(id)) continue;
     const std::uint64_t t = cogs_[static_cast<std::size_t>(id)]->time;
     time = any ? std::min(time, t) : t;
@@ -80,7 +80,7 @@ bool Propeller::NextActivity(std::uint64_t& time) const {
 }
 
 bool Propeller::OthersRunning() const {
-  for (int id = 0; id < kCogCount; ++id) {
+  for (int id = 0; id < CogCount; ++id) {
     if (id != watched_ && Emulated(id)) return true;
   }
   return false;
@@ -96,8 +96,8 @@ bool PinsCoupled(std::uint8_t drivers, std::uint8_t samplers) {
 
 // The smallest of some values with the cog it belongs to, and the next smallest.
 struct Least {
-  std::uint64_t value = kNoHorizon;
-  std::uint64_t second = kNoHorizon;
+  std::uint64_t value = NoHorizon;
+  std::uint64_t second = NoHorizon;
   int id = -1;
   void Add(int cog, std::uint64_t v) {
     if (v < value) {
@@ -142,24 +142,23 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1) {
       cogs_[static_cast<std::size_t>(std::countr_zero(others))]->LimitHubOf(c);
     }
-    const bool coupled = clock.second != kNoHorizon && PinsCoupled(drivers, samplers);
-    const std::uint64_t slice_end = coupled ? std::min(until, clock.second + 1) : until;
+    const bool coupled = clock.second != NoHorizon && PinsCoupled(drivers, samplers);
+    const std::uint64_t sliceEnd = coupled ? std::min(until, clock.second + 1) : until;
     if (modes_[static_cast<std::size_t>(first)] == CogMode::Spin) {
-      spin_[static_cast<std::size_t>(first)]->RunUntil(slice_end);
+      spin_[static_cast<std::size_t>(first)]->RunUntil(sliceEnd);
     } else {
-      c.RunUntil(slice_end);
+      c.RunUntil(sliceEnd);
     }
     c.ClearHubBounds();
-    if (c.stop_requested) {
-      c.stop_requested = false;
+    if (c.stopRequested) {
+      c.stopRequested = false;
       ApplyPendingSelfAction(first);
       if (first == watched_ && held_[static_cast<std::size_t>(first)]) {
         now_ = std::max(now_, c.time);
         return RunStop::Held;
       }
     }
-    if (first == watched_ && modes_[static_cast<std::size_t>(first)] == CogMode::Pasm &&
-        c.pc < c.trap_below) {
+    if (first == watched_ && modes_[static_cast<std::size_t>(first)] == CogMode::Pasm && c.pc < c.trapBelow) {
       now_ = std::max(now_, c.time);
       return RunStop::Trapped;
     }
@@ -171,7 +170,7 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
 
 // A held cog does not run, but the system counter it reads goes on.
 void Propeller::FollowHeldCogs() {
-  for (int id = 0; id < kCogCount; ++id) {
+  for (int id = 0; id < CogCount; ++id) {
     const auto i = static_cast<std::size_t>(id);
     if (held_[i] && modes_[i] == CogMode::Pasm && cogs_[i]->Waiting() == CogWait::None) {
       cogs_[i]->time = std::max(cogs_[i]->time, now_);
@@ -180,19 +179,19 @@ void Propeller::FollowHeldCogs() {
 }
 
 void Propeller::SetClock(std::uint32_t frequency, std::uint8_t mode) {
-  clock_frequency_ = frequency;
-  clock_mode_ = mode;
-  if ((mode & 7u) >= 2) xin_frequency_ = frequency / ClockMultiplier(mode);
+  clockFrequency_ = frequency;
+  clockMode_ = mode;
+  if ((mode & 7u) >= 2) xinFrequency_ = frequency / ClockMultiplier(mode);
 }
 
 void Propeller::SetExternalInputs(std::uint32_t levels) {
-  external_inputs_ = levels;
+  externalInputs_ = levels;
   OutputsChanged(-1, now_);
 }
 
 std::uint32_t Propeller::DrivenPins() const {
   std::uint32_t dir = 0;
-  for (int id = 0; id < kCogCount; ++id) {
+  for (int id = 0; id < CogCount; ++id) {
     if (modes_[static_cast<std::size_t>(id)] != CogMode::Off)
       dir |= cogs_[static_cast<std::size_t>(id)]->Directions();
   }
@@ -244,7 +243,7 @@ void StoreHub(std::uint8_t* at, HubWidth width, std::uint32_t value) {
 HubAnswer Propeller::HubRead(std::uint32_t address, HubWidth width) {
   const std::uint32_t a = HubAligned(address, width);
   // Answered from the local: reading stale_ back right after its two parts were stored stalls.
-  const HubAnswer answer{LoadHubValue(&hub_[a], width), system_carry_};
+  const HubAnswer answer{LoadHubValue(&hub_[a], width), systemCarry_};
   stale_ = answer;
   return answer;
 }
@@ -252,7 +251,7 @@ HubAnswer Propeller::HubRead(std::uint32_t address, HubWidth width) {
 HubAnswer Propeller::HubWrite(std::uint32_t address, HubWidth width, std::uint32_t value) {
   const HubAnswer old = HubRead(address, width);
   const std::uint32_t a = HubAligned(address, width);
-  if (a < kHubRamBytes) StoreHub(&hub_[a], width, value);
+  if (a < HubRamBytes) StoreHub(&hub_[a], width, value);
   return old;
 }
 
@@ -264,10 +263,10 @@ void Propeller::SetMode(int id, CogMode mode) {
 
 HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::uint64_t now) {
   // The hub answers the number it worked on, and in C whether all cogs (or locks) were taken.
-  const bool lock_op = op == HubOp::LockNew || op == HubOp::LockRet;
-  const std::uint8_t taken = lock_op ? lock_allocated_ : running_;
+  const bool lockOp = op == HubOp::LockNew || op == HubOp::LockRet;
+  const std::uint8_t taken = lockOp ? lockAllocated_ : running_;
   const bool all = taken == 0xFF;
-  const std::uint32_t lowest_free = all ? 7u : static_cast<std::uint32_t>(std::countr_one(taken));
+  const std::uint32_t lowestFree = all ? 7u : static_cast<std::uint32_t>(std::countr_one(taken));
   std::uint32_t number = value & 7u;
   bool carry = all;
   switch (op) {
@@ -279,10 +278,10 @@ HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::u
         const std::uint32_t select = mode & 7u;
         const std::uint32_t frequency = select == 0   ? 12'000'000u
                                         : select == 1 ? 20'000u
-                                                      : xin_frequency_ * ClockMultiplier(mode);
-        clock_mode_ = mode;
-        if (frequency != clock_frequency_) {
-          clock_frequency_ = frequency;
+                                                      : xinFrequency_ * ClockMultiplier(mode);
+        clockMode_ = mode;
+        if (frequency != clockFrequency_) {
+          clockFrequency_ = frequency;
           events_.push_back(ChipEvent::ClockChanged);
         }
       }
@@ -292,23 +291,23 @@ HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::u
       number = static_cast<std::uint32_t>(cog);
       break;
     case HubOp::CogInit: {
-      const bool pick_free = (value & 8u) != 0;
-      if (pick_free) number = lowest_free;
-      if (!(pick_free && all)) {
+      const bool pickFree = (value & 8u) != 0;
+      if (pickFree) number = lowestFree;
+      if (!(pickFree && all)) {
         const std::uint32_t code = ((value >> 4) & 0x3FFFu) << 2;
         const std::uint32_t par = ((value >> 18) & 0x3FFFu) << 2;
         const auto target = static_cast<int>(number);
         if (target == watched_) {
           held_[number] = true;
           events_.push_back(ChipEvent::WatchedCogRestarted);
-          if (target == cog) cogs_[number]->stop_requested = true;
+          if (target == cog) cogs_[number]->stopRequested = true;
         } else if (target == cog) {
-          self_action_[number] = {true, true, code, par, now};
-          cogs_[number]->stop_requested = true;
+          selfAction_[number] = {true, true, code, par, now};
+          cogs_[number]->stopRequested = true;
         } else {
           StartFromHub(target, code, par, now);
           // The new cog's hub slots bound the starter from now on: its run ends for a new plan.
-          cogs_[static_cast<std::size_t>(cog)]->stop_requested = true;
+          cogs_[static_cast<std::size_t>(cog)]->stopRequested = true;
         }
       }
       break;
@@ -318,91 +317,91 @@ HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::u
       if (target == watched_) {
         held_[number] = true;
         events_.push_back(ChipEvent::WatchedCogStopped);
-        if (target == cog) cogs_[number]->stop_requested = true;
+        if (target == cog) cogs_[number]->stopRequested = true;
       } else if (target == cog) {
-        self_action_[number] = {true, false, 0, 0, now};
-        cogs_[number]->stop_requested = true;
+        selfAction_[number] = {true, false, 0, 0, now};
+        cogs_[number]->stopRequested = true;
       } else {
         StopCog(target);
       }
       break;
     }
     case HubOp::LockNew:
-      number = lowest_free;
-      lock_allocated_ |= static_cast<std::uint8_t>(1u << number);
+      number = lowestFree;
+      lockAllocated_ |= static_cast<std::uint8_t>(1u << number);
       break;
     case HubOp::LockRet:
-      lock_allocated_ &= static_cast<std::uint8_t>(~(1u << number));
+      lockAllocated_ &= static_cast<std::uint8_t>(~(1u << number));
       break;
     case HubOp::LockSet:
     case HubOp::LockClr:
-      carry = (lock_state_ >> number) & 1u;
+      carry = (lockState_ >> number) & 1u;
       if (op == HubOp::LockSet) {
-        lock_state_ |= static_cast<std::uint8_t>(1u << number);
+        lockState_ |= static_cast<std::uint8_t>(1u << number);
       } else {
-        lock_state_ &= static_cast<std::uint8_t>(~(1u << number));
+        lockState_ &= static_cast<std::uint8_t>(~(1u << number));
       }
       break;
   }
-  system_carry_ = carry;
+  systemCarry_ = carry;
   stale_ = {number, carry};
   return stale_;
 }
 
 void Propeller::StartFromHub(int id, std::uint32_t code, std::uint32_t par, std::uint64_t time) {
-  if (code == spin::kInterpreterAddress) {
+  if (code == spin::InterpreterAddress) {
     // The cog loads the interpreter from ROM as it would any code, then the interpreter finds its
     // stack and first method through PAR.
     const auto i = static_cast<std::size_t>(id);
     SetMode(id, CogMode::Spin);
     held_[i] = false;
-    cogs_[i]->Start({}, par, time + kCogLoadClocks);
+    cogs_[i]->Start({}, par, time + CogLoadClocks);
     spin_[i]->Start();
     return;
   }
-  if (code >= kHubRamBytes) {
+  if (code >= HubRamBytes) {
     // Other ROM code (the booter) is not part of this simulator.
     MarkNotEmulated(id);
     return;
   }
-  StartCog(id, HubImage(code), par, time + kCogLoadClocks);
-  if (awaiting_debug_cog_ && IsDebugCogStart(id, code)) {
-    awaiting_debug_cog_ = false;
+  StartCog(id, HubImage(code), par, time + CogLoadClocks);
+  if (awaitingDebugCog_ && IsDebugCogStart(id, code)) {
+    awaitingDebugCog_ = false;
     watched_ = id;
-    debug_start_ = {code, par & 0xFFFCu};
+    debugStart_ = {code, par & 0xFFFCu};
     held_[static_cast<std::size_t>(id)] = true;
     events_.push_back(ChipEvent::DebugCogStarted);
   }
 }
 
-std::array<std::uint32_t, kCogImageLongs> Propeller::HubImage(std::uint32_t code) const {
-  std::array<std::uint32_t, kCogImageLongs> image{};
-  for (std::uint32_t i = 0; i < kCogImageLongs; ++i) image[i] = PeekHubLong(code + 4 * i);
+std::array<std::uint32_t, CogImageLongs> Propeller::HubImage(std::uint32_t code) const {
+  std::array<std::uint32_t, CogImageLongs> image{};
+  for (std::uint32_t i = 0; i < CogImageLongs; ++i) image[i] = PeekHubLong(code + 4 * i);
   return image;
 }
 
-void Propeller::AwaitDebugCog(std::uint32_t kernel_longs, std::optional<int> only) {
-  awaiting_debug_cog_ = true;
-  kernel_longs_ = kernel_longs;
-  debug_cog_only_ = only;
+void Propeller::AwaitDebugCog(std::uint32_t kernelLongs, std::optional<int> only) {
+  awaitingDebugCog_ = true;
+  kernelLongs_ = kernelLongs;
+  debugCogOnly_ = only;
 }
 
 bool Propeller::IsDebugCogStart(int id, std::uint32_t code) const {
-  if (debug_cog_only_) return id == *debug_cog_only_;
-  for (std::uint32_t i = 0; i < kernel_longs_; ++i) {
+  if (debugCogOnly_) return id == *debugCogOnly_;
+  for (std::uint32_t i = 0; i < kernelLongs_; ++i) {
     if (PeekHubLong(code + 4 * i) != 0) return false;
   }
   return true;
 }
 
 void Propeller::Reset() {
-  for (int id = 0; id < kCogCount; ++id) StopCog(id);
-  self_action_ = {};
+  for (int id = 0; id < CogCount; ++id) StopCog(id);
+  selfAction_ = {};
   watched_ = -1;
-  awaiting_debug_cog_ = false;
-  lock_allocated_ = 0;
-  lock_state_ = 0;
-  system_carry_ = false;
+  awaitingDebugCog_ = false;
+  lockAllocated_ = 0;
+  lockState_ = 0;
+  systemCarry_ = false;
   stale_ = {};
 }
 
@@ -417,7 +416,7 @@ void Propeller::StopCog(int id) {
 }
 
 void Propeller::ApplyPendingSelfAction(int id) {
-  SelfAction& action = self_action_[static_cast<std::size_t>(id)];
+  SelfAction& action = selfAction_[static_cast<std::size_t>(id)];
   if (!action.pending) return;
   action.pending = false;
   if (action.start) {
@@ -430,19 +429,19 @@ void Propeller::ApplyPendingSelfAction(int id) {
 void Propeller::OutputsChanged(int, std::uint64_t now) {
   std::uint32_t out = 0;
   std::uint32_t dir = 0;
-  for (int id = 0; id < kCogCount; ++id) {
+  for (int id = 0; id < CogCount; ++id) {
     if (modes_[static_cast<std::size_t>(id)] == CogMode::Off) continue;
     out |= cogs_[static_cast<std::size_t>(id)]->PinOutputs();
     dir |= cogs_[static_cast<std::size_t>(id)]->Directions();
   }
-  const std::uint32_t pins = out | (external_inputs_ & ~dir);
+  const std::uint32_t pins = out | (externalInputs_ & ~dir);
   if (pins == pins_) return;
   pins_ = pins;
-  if (pin_watcher_) pin_watcher_(pins, now);
+  if (pinWatcher_) pinWatcher_(pins, now);
   // A cog that a wait releases may change the pins itself; the outer call keeps the order.
   if (notifying_) return;
   notifying_ = true;
-  for (int id = 0; id < kCogCount; ++id) {
+  for (int id = 0; id < CogCount; ++id) {
     if (Emulated(id)) cogs_[static_cast<std::size_t>(id)]->PinsChanged(now);
   }
   notifying_ = false;

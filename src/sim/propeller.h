@@ -15,11 +15,11 @@
 
 namespace virk::sim {
 
-inline constexpr std::uint32_t kHubRamBytes = 0x8000;
-inline constexpr std::uint32_t kHubBytes = 0x10000;  // RAM, then ROM from $8000 (sim/rom.h)
-inline constexpr int kCogCount = 8;
+inline constexpr std::uint32_t HubRamBytes = 0x8000;
+inline constexpr std::uint32_t HubBytes = 0x10000;  // RAM, then ROM from $8000 (sim/rom.h)
+inline constexpr int CogCount = 8;
 // Clocks from COGINIT to the new cog's first instruction: 512 hub reads, one per rotation.
-inline constexpr std::uint64_t kCogLoadClocks = 512 * 16;
+inline constexpr std::uint64_t CogLoadClocks = 512 * 16;
 
 enum class CogMode : std::uint8_t {
   Off,
@@ -40,7 +40,7 @@ enum class ChipEvent : std::uint8_t {
 // Why RunUntil returned.
 enum class RunStop : std::uint8_t {
   Reached,  // every running cog got to the time asked for (or nothing could run)
-  Trapped,  // the watched cog entered its trap range; now() is its time
+  Trapped,  // the watched cog entered its trap range; Now() is its time
   Held,     // the watched cog was stopped by a program's COGSTOP/COGINIT
 };
 
@@ -60,9 +60,9 @@ class Propeller final : public CogBus {
   std::uint8_t PeekHub(std::uint32_t address) const { return hub_[address & 0xFFFFu]; }
   std::uint32_t PeekHubLong(std::uint32_t address) const;
 
-  Cog& cog(int id) { return *cogs_[static_cast<std::size_t>(id)]; }
-  const Cog& cog(int id) const { return *cogs_[static_cast<std::size_t>(id)]; }
-  CogMode mode(int id) const { return modes_[static_cast<std::size_t>(id)]; }
+  Cog& CogAt(int id) { return *cogs_[static_cast<std::size_t>(id)]; }
+  const Cog& CogAt(int id) const { return *cogs_[static_cast<std::size_t>(id)]; }
+  CogMode Mode(int id) const { return modes_[static_cast<std::size_t>(id)]; }
   // Starts PASM in cog `id` at `time` (no load delay) or marks it as running unemulated code.
   void StartCog(int id, std::span<const std::uint32_t> image, std::uint32_t par, std::uint64_t time);
   void MarkNotEmulated(int id);
@@ -70,46 +70,46 @@ class Propeller final : public CogBus {
   void StopCogs();
   // Starts cog 0 as the booter does once the image is in hub RAM: the Spin interpreter, PAR $0004.
   void Boot(std::uint64_t time = 0);
-  // Stops every cog and frees the locks, as a reset does; hub RAM, the clock and now() stay.
+  // Stops every cog and frees the locks, as a reset does; hub RAM, the clock and Now() stay.
   void Reset();
 
   // The cog under the debugger: RunUntil stops when it traps, and programs cannot stop or restart it.
   void Watch(int id) { watched_ = id; }
-  int watched() const { return watched_; }
+  int Watched() const { return watched_; }
   // Lets the program pick the cog to debug: the first cog a COGINIT starts from a hub image whose
-  // first `kernel_longs` longs are zero (room for the debug kernel), or the first start of cog
+  // first `kernelLongs` longs are zero (room for the debug kernel), or the first start of cog
   // `only`. That cog becomes the watched one, held, and DebugCogStarted is reported.
-  void AwaitDebugCog(std::uint32_t kernel_longs, std::optional<int> only);
+  void AwaitDebugCog(std::uint32_t kernelLongs, std::optional<int> only);
   // Where the debugged cog was started from: its hub image's address and PAR.
   struct CogStart {
     std::uint32_t code = 0;
     std::uint32_t par = 0;
   };
-  CogStart debug_start() const { return debug_start_; }
+  CogStart DebugStart() const { return debugStart_; }
   // The 496 longs a COGINIT from hub address `code` loads.
-  std::array<std::uint32_t, kCogImageLongs> HubImage(std::uint32_t code) const;
+  std::array<std::uint32_t, CogImageLongs> HubImage(std::uint32_t code) const;
   // A held cog keeps its state but does not run.
   void Hold(int id, bool held);
-  bool held(int id) const { return held_[static_cast<std::size_t>(id)]; }
+  bool Held(int id) const { return held_[static_cast<std::size_t>(id)]; }
 
-  // Runs the cogs up to `until`. now() is then `until`, or the watched cog's time when it trapped.
+  // Runs the cogs up to `until`. Now() is then `until`, or the watched cog's time when it trapped.
   RunStop RunUntil(std::uint64_t until);
-  std::uint64_t now() const { return now_; }
+  std::uint64_t Now() const { return now_; }
   // The earliest time a running cog will carry out its next instruction, if any cog can run.
   bool NextActivity(std::uint64_t& time) const;
   // True while some cog other than the watched one runs emulated code.
   bool OthersRunning() const;
 
   void SetClock(std::uint32_t frequency, std::uint8_t mode);
-  std::uint32_t clock_frequency() const { return clock_frequency_; }
+  std::uint32_t ClockFrequency() const { return clockFrequency_; }
   // Levels of the pins no cog drives.
   void SetExternalInputs(std::uint32_t levels);
-  std::uint32_t external_inputs() const { return external_inputs_; }
+  std::uint32_t ExternalInputs() const { return externalInputs_; }
   // The pins some running cog drives (the OR of their DIRA).
   std::uint32_t DrivenPins() const;
   // Called with the pins' levels and the clock whenever they change (a serial line at the pins).
   using PinWatcher = std::function<void(std::uint32_t pins, std::uint64_t now)>;
-  void WatchPins(PinWatcher watcher) { pin_watcher_ = std::move(watcher); }
+  void WatchPins(PinWatcher watcher) { pinWatcher_ = std::move(watcher); }
 
   std::vector<ChipEvent> TakeEvents();
 
@@ -131,12 +131,12 @@ class Propeller final : public CogBus {
   void ApplyPendingSelfAction(int id);
   void SetMode(int id, CogMode mode);
 
-  std::array<std::uint8_t, kHubBytes> hub_{};
-  std::array<std::unique_ptr<Cog>, kCogCount> cogs_;
-  std::array<std::unique_ptr<spin::Interpreter>, kCogCount> spin_;
-  std::array<CogMode, kCogCount> modes_{};
+  std::array<std::uint8_t, HubBytes> hub_{};
+  std::array<std::unique_ptr<Cog>, CogCount> cogs_;
+  std::array<std::unique_ptr<spin::Interpreter>, CogCount> spin_;
+  std::array<CogMode, CogCount> modes_{};
   std::uint8_t running_ = 0;  // the cogs whose mode is not Off
-  std::array<bool, kCogCount> held_{};
+  std::array<bool, CogCount> held_{};
   // A cog's own COGINIT/COGSTOP takes effect when its instruction is done.
   struct SelfAction {
     bool pending = false;
@@ -144,24 +144,24 @@ class Propeller final : public CogBus {
     std::uint32_t code = 0, par = 0;
     std::uint64_t time = 0;
   };
-  std::array<SelfAction, kCogCount> self_action_{};
+  std::array<SelfAction, CogCount> selfAction_{};
   int watched_ = -1;
-  bool awaiting_debug_cog_ = false;
-  std::uint32_t kernel_longs_ = 0;
-  std::optional<int> debug_cog_only_;
-  CogStart debug_start_{};
+  bool awaitingDebugCog_ = false;
+  std::uint32_t kernelLongs_ = 0;
+  std::optional<int> debugCogOnly_;
+  CogStart debugStart_{};
   std::uint64_t now_ = 0;
-  std::uint8_t lock_allocated_ = 0;
-  std::uint8_t lock_state_ = 0;
-  bool system_carry_ = false;
+  std::uint8_t lockAllocated_ = 0;
+  std::uint8_t lockState_ = 0;
+  bool systemCarry_ = false;
   HubAnswer stale_{};
-  std::uint32_t external_inputs_ = 0;
+  std::uint32_t externalInputs_ = 0;
   std::uint32_t pins_ = 0;
-  PinWatcher pin_watcher_;
+  PinWatcher pinWatcher_;
   bool notifying_ = false;
-  std::uint32_t clock_frequency_ = 80'000'000;
-  std::uint32_t xin_frequency_ = 5'000'000;
-  std::uint8_t clock_mode_ = 0x6F;
+  std::uint32_t clockFrequency_ = 80'000'000;
+  std::uint32_t xinFrequency_ = 5'000'000;
+  std::uint8_t clockMode_ = 0x6F;
   std::vector<ChipEvent> events_;
 };
 

@@ -12,16 +12,16 @@
 namespace virk::sim {
 
 // The programming connector's serial line: the chip receives on P31 and sends on P30.
-inline constexpr int kReceivePin = 31;
-inline constexpr int kTransmitPin = 30;
-inline constexpr std::uint32_t kLineBaud = 115200;
+inline constexpr int ReceivePin = 31;
+inline constexpr int TransmitPin = 30;
+inline constexpr std::uint32_t LineBaud = 115200;
 
 // A serial line at the pins, 8 data bits, no parity, 2 stop bits. Bytes for the chip become
 // levels on the receive pin at the line's bit times in simulated time; levels the chip drives on
 // the transmit pin become bytes again, sampled in the middle of each bit as a UART does.
 class PinUart {
  public:
-  explicit PinUart(Propeller& chip, std::uint32_t baud = kLineBaud);
+  explicit PinUart(Propeller& chip, std::uint32_t baud = LineBaud);
   PinUart(const PinUart&) = delete;
   PinUart& operator=(const PinUart&) = delete;
   ~PinUart();
@@ -37,7 +37,7 @@ class PinUart {
   // Bytes the chip sent, complete with their stop bits.
   std::vector<std::uint8_t> TakeReceived();
   // Bytes whose stop bit came low (a break or a wrong bit time); they are dropped.
-  std::uint64_t framing_errors() const { return framing_errors_; }
+  std::uint64_t FramingErrors() const { return framingErrors_; }
 
  private:
   std::uint64_t BitClocks() const;
@@ -51,18 +51,18 @@ class PinUart {
 
   // Toward the chip: the byte on the line, its bit in progress and when the next bit begins.
   std::deque<std::uint8_t> outgoing_;
-  int send_bit_ = -1;  // -1: the line idles
-  std::uint64_t send_edge_ = 0;
-  std::uint64_t send_bit_clocks_ = 0;
+  int sendBit_ = -1;  // -1: the line idles
+  std::uint64_t sendEdge_ = 0;
+  std::uint64_t sendBitClocks_ = 0;
 
   // From the chip.
-  bool line_level_ = true;
-  int receive_bit_ = -1;  // -1: waiting for a start bit
-  std::uint64_t receive_start_ = 0;
-  std::uint64_t receive_bit_clocks_ = 0;
-  std::uint32_t receive_shift_ = 0;
+  bool lineLevel_ = true;
+  int receiveBit_ = -1;  // -1: waiting for a start bit
+  std::uint64_t receiveStart_ = 0;
+  std::uint64_t receiveBitClocks_ = 0;
+  std::uint32_t receiveShift_ = 0;
   std::vector<std::uint8_t> received_;
-  std::uint64_t framing_errors_ = 0;
+  std::uint64_t framingErrors_ = 0;
 };
 
 }  // namespace virk::sim

@@ -9,7 +9,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Time = LinePacer::Time;
-constexpr auto Byte = LinePacer::kBytePeriod;
+constexpr auto Byte = LinePacer::BytePeriod;
 
 TEST(LinePacer, UnpacedLineTakesEverythingAtOnce) {
   const Time start{};
@@ -67,10 +67,10 @@ TEST(LinePacer, BytesAWriteLeftBehindKeepTheirTime) {
 TEST(LinePacer, OutputNobodyTakesIsCutAtTheLimitAndClearedOnReset) {
   const Time start{};
   LinePacer line(start);
-  line.Queue(Bytes(LinePacer::kOutputLimit - 1, 7));
+  line.Queue(Bytes(LinePacer::OutputLimit - 1, 7));
   line.Queue(Bytes{8, 9});
   const auto due = line.Due(start, false);
-  ASSERT_EQ(due.size(), LinePacer::kOutputLimit);
+  ASSERT_EQ(due.size(), LinePacer::OutputLimit);
   EXPECT_EQ(due.back(), 8);
   line.Clear();
   EXPECT_FALSE(line.Wait(start, false));

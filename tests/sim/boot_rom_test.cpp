@@ -55,8 +55,8 @@ TEST(BootRom, AnswersTheHandshakeWithItsLfsrBitsAndVersion) {
   Session s;
   s.Handshake();
   EXPECT_EQ(s.answers, boot::ChipHandshake(1));
-  EXPECT_EQ(s.rom.handshake_bits(), 250);
-  EXPECT_EQ(s.rom.outcome(), Outcome::Loading);
+  EXPECT_EQ(s.rom.HandshakeBits(), 250);
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Loading);
 }
 
 TEST(BootRom, AWrongHandshakeIsNoHostAndGetsNoAnswer) {
@@ -65,8 +65,8 @@ TEST(BootRom, AWrongHandshakeIsNoHostAndGetsNoAnswer) {
   host[100] ^= 1;  // one bit of the LFSR wrong
   s.Send(std::vector<std::uint8_t>(host.begin() + 1, host.end()));
   EXPECT_TRUE(s.answers.empty());
-  EXPECT_EQ(s.rom.outcome(), Outcome::Failed);
-  EXPECT_EQ(s.rom.handshake_bits(), 99);
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Failed);
+  EXPECT_EQ(s.rom.HandshakeBits(), 99);
 }
 
 TEST(BootRom, LoadsRamChecksTheSumAndRuns) {
@@ -74,14 +74,14 @@ TEST(BootRom, LoadsRamChecksTheSumAndRuns) {
   s.Handshake();
   const auto image = test::MakeSpinImage({0xA0BC0E01, 0x5C7C0000});
   s.Send(boot::EncodeLoad(Command::LoadRun, Longs(image)));
-  EXPECT_EQ(s.rom.outcome(), Outcome::Loading);
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Loading);
   EXPECT_EQ(s.Poll(100), boot::Pass);
-  EXPECT_EQ(s.rom.outcome(), Outcome::Run);
-  ASSERT_EQ(s.rom.hub().size(), 0x8000u);
-  EXPECT_EQ(std::vector<std::uint8_t>(s.rom.hub().begin(), s.rom.hub().begin() + 16),
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Run);
+  ASSERT_EQ(s.rom.Hub().size(), 0x8000u);
+  EXPECT_EQ(std::vector<std::uint8_t>(s.rom.Hub().begin(), s.rom.Hub().begin() + 16),
             std::vector<std::uint8_t>(image.begin(), image.begin() + 16));
   const std::uint32_t dbase = image[10] | image[11] << 8;
-  EXPECT_EQ(s.rom.hub()[dbase - 2], 0xF9);  // the stack marks
+  EXPECT_EQ(s.rom.Hub()[dbase - 2], 0xF9);  // the stack marks
 }
 
 TEST(BootRom, ACorruptImageFailsTheChecksum) {
@@ -91,8 +91,8 @@ TEST(BootRom, ACorruptImageFailsTheChecksum) {
   image[20] ^= 0x10;
   s.Send(boot::EncodeLoad(Command::LoadRun, Longs(image)));
   EXPECT_EQ(s.Poll(100), boot::Fail);
-  EXPECT_EQ(s.rom.outcome(), Outcome::Failed);
-  EXPECT_NE(s.rom.failure().find("checksum"), std::string::npos);
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Failed);
+  EXPECT_NE(s.rom.FailureReason().find("checksum"), std::string::npos);
 }
 
 TEST(BootRom, EepromCommandsAnswerProgrammedThenVerified) {
@@ -115,10 +115,10 @@ TEST(BootRom, EepromCommandsAnswerProgrammedThenVerified) {
     std::vector<std::uint8_t> acks;
     while (auto ack = s.Poll(3000)) {
       acks.push_back(*ack);
-      if (s.rom.outcome() != Outcome::Loading) break;
+      if (s.rom.LoadOutcome() != Outcome::Loading) break;
     }
     EXPECT_EQ(acks, c.acks) << static_cast<int>(c.command) << " " << static_cast<int>(c.fault);
-    EXPECT_EQ(s.rom.outcome(), c.outcome);
+    EXPECT_EQ(s.rom.LoadOutcome(), c.outcome);
     // Programming takes the ROM its time: the last ack comes well after the first.
     if (c.fault == EepromFault::None) {
       EXPECT_GE(s.now, 2000);
@@ -132,9 +132,9 @@ TEST(BootRom, SilenceInTheMiddleEndsTheLoad) {
   const auto load = boot::EncodeLoad(Command::LoadRun, Longs(test::MakeSpinImage({1})));
   s.Send(std::vector<std::uint8_t>(load.begin(), load.begin() + 30));
   s.rom.Tick(100);
-  EXPECT_EQ(s.rom.outcome(), Outcome::Loading);
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Loading);
   s.rom.Tick(101);
-  EXPECT_EQ(s.rom.outcome(), Outcome::Failed);
+  EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Failed);
 }
 
 TEST(BootRom, RefusesWhatNoChipTakes) {
@@ -148,8 +148,8 @@ TEST(BootRom, RefusesWhatNoChipTakes) {
       boot::EncodeLong(0x2001, bytes);  // more longs than hub RAM holds
     }
     s.Send(bytes);
-    EXPECT_EQ(s.rom.outcome(), Outcome::Failed) << why;
-    EXPECT_NE(s.rom.failure().find(why), std::string::npos) << s.rom.failure();
+    EXPECT_EQ(s.rom.LoadOutcome(), Outcome::Failed) << why;
+    EXPECT_NE(s.rom.FailureReason().find(why), std::string::npos) << s.rom.FailureReason();
   }
 }
 

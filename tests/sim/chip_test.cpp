@@ -15,7 +15,7 @@ constexpr std::uint32_t Idle[] = {Word(JMPRET, IMM, 0, 0)};
 
 // Cog `id` starts at `start` with `word` at 12, then reads CNT into 30 and spins.
 void StartOne(Propeller& chip, int id, std::uint32_t word, std::uint64_t start) {
-  std::array<std::uint32_t, kCogImageLongs> image{};
+  std::array<std::uint32_t, CogImageLongs> image{};
   image[12] = word;
   image[13] = Word(MOV, WR, 30, reg::Cnt);
   image[14] = Word(JMPRET, IMM, 0, 14);
@@ -23,12 +23,12 @@ void StartOne(Propeller& chip, int id, std::uint32_t word, std::uint64_t start) 
   image[21] = Shared;
   image[22] = 2;  // lock 2
   chip.StartCog(id, image, 0, start);
-  chip.cog(id).pc = 12;
+  chip.CogAt(id).pc = 12;
 }
 
 // The clocks the instruction at 12 took (13 reads CNT in its third clock).
 std::uint64_t Clocks(Propeller& chip, int id, std::uint64_t start) {
-  return chip.cog(id).ram[30] - 2 - start;
+  return chip.CogAt(id).ram[30] - 2 - start;
 }
 
 // The hub serves cog n at the clocks 2n modulo 16, from the fourth clock of the instruction on;
@@ -61,9 +61,9 @@ TEST(Chip, HubAccessesOfTwoCogsHappenInSlotOrder) {
     chip.RunUntil(200);
     EXPECT_EQ(Clocks(chip, 1, c.start1), c.clocks1);
     EXPECT_EQ(Clocks(chip, 2, c.start2), c.clocks2);
-    EXPECT_EQ(chip.cog(2).ram[23], c.read2);
-    EXPECT_EQ((chip.cog(1).flags & kFlagC) != 0, c.carry1);
-    EXPECT_EQ((chip.cog(2).flags & kFlagC) != 0, c.carry2);
+    EXPECT_EQ(chip.CogAt(2).ram[23], c.read2);
+    EXPECT_EQ((chip.CogAt(1).flags & FlagC) != 0, c.carry1);
+    EXPECT_EQ((chip.CogAt(2).flags & FlagC) != 0, c.carry2);
   }
 }
 
@@ -120,17 +120,17 @@ TEST(Chip, AccessesPassAWaitingOneOnlyWhereTheOrderCannotShow) {
     (void)chip.HubWrite(X, HubWidth::Long, Old);
     (void)chip.HubWrite(Y, HubWidth::Long, writeX);  // what the last case loads as code
     for (const auto& [id, code, start] : {std::tuple{1, &c.cog1, 10u}, std::tuple{2, &c.cog2, 0u}}) {
-      std::array<std::uint32_t, kCogImageLongs> image{};
+      std::array<std::uint32_t, CogImageLongs> image{};
       std::copy(code->begin(), code->end(), image.begin() + 12);
       image[20] = New;
       image[21] = X;
       image[22] = X + 3;
       image[24] = Y;
       chip.StartCog(id, image, 0, start);
-      chip.cog(id).pc = 12;
+      chip.CogAt(id).pc = 12;
     }
     chip.RunUntil(200);
-    EXPECT_EQ(chip.cog(c.reader).ram[23], c.read);
+    EXPECT_EQ(chip.CogAt(c.reader).ram[23], c.read);
   }
 }
 
@@ -162,17 +162,17 @@ TEST(Chip, CogStartsAndStops) {
   for (const CogCase& c : cases) {
     SCOPED_TRACE(c.name);
     Propeller chip;
-    for (int id = 0; id < kCogCount; ++id) {
+    for (int id = 0; id < CogCount; ++id) {
       if ((c.running >> id) & 1u) chip.StartCog(id, Idle, 0, 0);
     }
     StartOne(chip, 1, Word(HUBOP, WR | WC | IMM, 25, c.op), 0);
-    chip.cog(1).ram[25] = c.d;
-    chip.cog(1).Step();
-    EXPECT_EQ(chip.cog(1).ram[25], c.answer);
-    EXPECT_EQ((chip.cog(1).flags & kFlagC) != 0, c.carry);
+    chip.CogAt(1).ram[25] = c.d;
+    chip.CogAt(1).Step();
+    EXPECT_EQ(chip.CogAt(1).ram[25], c.answer);
+    EXPECT_EQ((chip.CogAt(1).flags & FlagC) != 0, c.carry);
     std::uint8_t after = 0;
-    for (int id = 0; id < kCogCount; ++id) {
-      if (chip.mode(id) != CogMode::Off) after |= static_cast<std::uint8_t>(1u << id);
+    for (int id = 0; id < CogCount; ++id) {
+      if (chip.Mode(id) != CogMode::Off) after |= static_cast<std::uint8_t>(1u << id);
     }
     EXPECT_EQ(after, c.after);
   }
@@ -190,11 +190,11 @@ TEST(Chip, StartedCogRunsItsHubImageWithParAfterTheLoad) {
   Propeller chip;
   PutParWriter(chip);
   StartOne(chip, 1, Word(HUBOP, WR | IMM, 25, 2), 0);
-  chip.cog(1).ram[25] = (0x300u >> 2) << 18 | (0x200u >> 2) << 4 | 8;
-  chip.RunUntil(kCogLoadClocks);
-  EXPECT_EQ(chip.mode(0), CogMode::Pasm);
+  chip.CogAt(1).ram[25] = (0x300u >> 2) << 18 | (0x200u >> 2) << 4 | 8;
+  chip.RunUntil(CogLoadClocks);
+  EXPECT_EQ(chip.Mode(0), CogMode::Pasm);
   EXPECT_EQ(chip.PeekHubLong(0x300), 0u);  // still loading
-  chip.RunUntil(kCogLoadClocks + 100);
+  chip.RunUntil(CogLoadClocks + 100);
   EXPECT_EQ(chip.PeekHubLong(0x300), 0x300u);
 }
 
@@ -203,16 +203,16 @@ TEST(Chip, StarterSeesTheStartedCogsWriteInTime) {
   Propeller chip;
   PutParWriter(chip);
   StartOne(chip, 1, Word(HUBOP, WR | IMM, 25, 2), 0);
-  Cog& starter = chip.cog(1);
+  Cog& starter = chip.CogAt(1);
   starter.ram[25] = (0x300u >> 2) << 18 | (0x200u >> 2) << 4 | 8;
   starter.ram[26] = 0x300;
   starter.ram[13] = Word(RDLONG, WR | WZ, 23, 26);   // wait for the new cog's long
   starter.ram[14] = Word(JMPRET, IMM, 0, 13, 0xAu);  // IF_Z
   starter.ram[15] = Word(MOV, WR, 30, reg::Cnt);     // when it came
   starter.ram[16] = Word(JMPRET, IMM, 0, 16);
-  chip.RunUntil(4 * kCogLoadClocks);
+  chip.RunUntil(4 * CogLoadClocks);
   EXPECT_EQ(starter.ram[23], 0x300u);
-  EXPECT_LT(starter.ram[30], kCogLoadClocks + 100);
+  EXPECT_LT(starter.ram[30], CogLoadClocks + 100);
 }
 
 TEST(Chip, LocksAreCheckedOutReturnedSetAndCleared) {
@@ -253,7 +253,7 @@ TEST(Chip, LocksAreCheckedOutReturnedSetAndCleared) {
     b.RunTo(13);
     b.cog.Step();
     EXPECT_EQ(b.cog.ram[25], s.answer);
-    EXPECT_EQ((b.cog.flags & kFlagC) != 0, s.carry);
+    EXPECT_EQ((b.cog.flags & FlagC) != 0, s.carry);
   }
 }
 
@@ -273,11 +273,11 @@ TEST(Chip, PinsAreTheOrOfTheCogsOutputs) {
   chip.StartCog(1, low, 0, 0);
   chip.RunUntil(100);
   EXPECT_EQ(chip.Pins(), 0u);
-  EXPECT_EQ(chip.cog(3).Waiting(), CogWait::Pins);
-  chip.StartCog(2, high, 0, chip.now());
+  EXPECT_EQ(chip.CogAt(3).Waiting(), CogWait::Pins);
+  chip.StartCog(2, high, 0, chip.Now());
   chip.RunUntil(200);
   EXPECT_EQ(chip.Pins(), 0b10110u);  // cog 1 drives pins 0 and 1 low, cog 2 drives 1 and 2 high
-  chip.HubOperation(1, HubOp::CogStop, 2, chip.now());
+  chip.HubOperation(1, HubOp::CogStop, 2, chip.Now());
   EXPECT_EQ(chip.Pins(), 0b10000u);
 }
 

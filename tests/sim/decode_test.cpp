@@ -17,11 +17,11 @@ TEST(DispatchTable, FollowsTheDecodeRows) {
     ASSERT_NE(counting[top], nullptr) << top;
   }
   // TEST and AND differ only in R: both run AND's routines, the one for each value of the bits.
-  EXPECT_EQ(dispatch[0x607C0000 >> 22], ops::kAnd[None][kBitI]);
-  EXPECT_EQ(dispatch[0x60FC0000 >> 22], ops::kAnd[None][kBitR | kBitI]);
-  EXPECT_NE(ops::kAnd[None][kBitI], ops::kAnd[None][kBitR | kBitI]);
-  EXPECT_EQ(counting[0x60FC0000 >> 22], ops::kAnd[Due][kBitR | kBitI]);
-  EXPECT_EQ(dispatch[0x1C000000 >> 22], ops::kUnusedHub[None][0]);
+  EXPECT_EQ(dispatch[0x607C0000 >> 22], ops::And[None][BitI]);
+  EXPECT_EQ(dispatch[0x60FC0000 >> 22], ops::And[None][BitR | BitI]);
+  EXPECT_NE(ops::And[None][BitI], ops::And[None][BitR | BitI]);
+  EXPECT_EQ(counting[0x60FC0000 >> 22], ops::And[Due][BitR | BitI]);
+  EXPECT_EQ(dispatch[0x1C000000 >> 22], ops::UnusedHub[None][0]);
 }
 
 }  // namespace

@@ -359,12 +359,12 @@ TEST(RunUntil, RunsCodeAsSteppingDoes) {
   EXPECT_EQ(run.cog.pc, stepped.cog.pc);
   EXPECT_EQ(run.cog.flags, stepped.cog.flags);
   EXPECT_EQ(run.chip.Pins(), stepped.chip.Pins());
-  for (std::uint32_t a = 0; a < kCogLongs; ++a) ASSERT_EQ(run.cog.Peek(a), stepped.cog.Peek(a)) << a;
+  for (std::uint32_t a = 0; a < CogLongs; ++a) ASSERT_EQ(run.cog.Peek(a), stepped.cog.Peek(a)) << a;
   EXPECT_EQ(run.chip.PeekHubLong(0x100), stepped.chip.PeekHubLong(0x100));
   EXPECT_GT(run.cog.ram[70], 0u);  // the skipped instruction ran now and then
 }
 
-// pc enters [0, trap_below) by a jump or by running on from $1FF (whose instruction is cancelled).
+// pc enters [0, trapBelow) by a jump or by running on from $1FF (whose instruction is cancelled).
 TEST(RunUntil, StopsWherePcEntersTheTrapRange) {
   struct TrapCase {
     const char* name;
@@ -380,7 +380,7 @@ TEST(RunUntil, StopsWherePcEntersTheTrapRange) {
   for (const TrapCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bench b;
-    b.cog.trap_below = 8;
+    b.cog.trapBelow = 8;
     b.cog.pc = c.start;
     b.cog.ram[D] = 5;
     b.cog.ram[c.start] = c.word;

@@ -63,7 +63,7 @@ struct Booted {
     kernel = std::make_unique<DebugKernel>(chip, program, debugCog);
   }
   void Run(std::uint64_t clocks) {
-    chip.RunUntil(chip.now() + clocks);
+    chip.RunUntil(chip.Now() + clocks);
     kernel->Service();
   }
   std::uint32_t Answer() {
@@ -81,16 +81,16 @@ TEST(KernelBoot, TheFirstCogStartedWithRoomForTheKernelIsDebugged) {
   b.kernel->Receive(Frame(KernelLetter::Info, 0));  // before the program started it: kept
   EXPECT_TRUE(b.kernel->TakeOutput().empty());
   StartCogZero(b.chip);
-  b.Run(3 * kCogLoadClocks);
-  ASSERT_TRUE(b.kernel->found());
-  EXPECT_EQ(b.kernel->cog_id(), 2);
+  b.Run(3 * CogLoadClocks);
+  ASSERT_TRUE(b.kernel->Found());
+  EXPECT_EQ(b.kernel->CogId(), 2);
   EXPECT_EQ(b.Answer(), Debugged);  // the "i" sent early, answered now
-  Cog& cog = b.chip.cog(2);
-  EXPECT_EQ(cog.pc, kProgramStart);
+  Cog& cog = b.chip.CogAt(2);
+  EXPECT_EQ(cog.pc, UserProgramStart);
   EXPECT_EQ(cog.ram[0], KernelWords()[0]);
   EXPECT_EQ(cog.Peek(reg::Par), 0x40u);
-  EXPECT_TRUE(b.chip.held(2));
-  EXPECT_EQ(b.chip.mode(1), CogMode::Pasm);  // the driver runs on
+  EXPECT_TRUE(b.chip.Held(2));
+  EXPECT_EQ(b.chip.Mode(1), CogMode::Pasm);  // the driver runs on
   EXPECT_EQ(cog.ram[30], 0u);
 
   b.kernel->Receive(Frame(KernelLetter::Run, 12));
@@ -98,7 +98,7 @@ TEST(KernelBoot, TheFirstCogStartedWithRoomForTheKernelIsDebugged) {
   EXPECT_GT(cog.ram[30], 100u);
   // The pin report shows what any cog drives.
   b.Run(40000);
-  EXPECT_GT(b.chip.cog(1).ram[22], 0u);
+  EXPECT_GT(b.chip.CogAt(1).ram[22], 0u);
   b.kernel->PinTick(1000);
   EXPECT_EQ(b.kernel->TakeOutput(), (Bytes{0x06, 0x00, 0, 0, 1u << 5, 0, 0, 0}));
 
@@ -117,20 +117,20 @@ TEST(KernelBoot, TheFirstCogStartedWithRoomForTheKernelIsDebugged) {
 TEST(KernelBoot, DebugCogOptionChoosesAnother) {
   Booted b(1);
   StartCogZero(b.chip);
-  b.Run(3 * kCogLoadClocks);
-  ASSERT_TRUE(b.kernel->found());
-  EXPECT_EQ(b.kernel->cog_id(), 1);
+  b.Run(3 * CogLoadClocks);
+  ASSERT_TRUE(b.kernel->Found());
+  EXPECT_EQ(b.kernel->CogId(), 1);
   b.kernel->Receive(Frame(KernelLetter::Info, 0));
   EXPECT_EQ(b.Answer(), Driver);
-  EXPECT_EQ(b.chip.mode(2), CogMode::Pasm);  // the other one runs undebugged
-  EXPECT_FALSE(b.chip.held(2));
+  EXPECT_EQ(b.chip.Mode(2), CogMode::Pasm);  // the other one runs undebugged
+  EXPECT_FALSE(b.chip.Held(2));
 }
 
 TEST(KernelBoot, NoCogYetMeansNoAnswer) {
   Booted b;
   b.kernel->Receive(Frame(KernelLetter::Dump, 0));
   b.Run(10000);
-  EXPECT_FALSE(b.kernel->found());
+  EXPECT_FALSE(b.kernel->Found());
   EXPECT_TRUE(b.kernel->TakeOutput().empty());
 }
 
@@ -148,23 +148,23 @@ TEST(KernelBoot, RebootBootsAgain) {
   ASSERT_EQ(loaded->start, ProgramStart::Boot);
   Propeller chip;
   DebugKernel kernel(chip, *loaded);
-  chip.RunUntil(3 * kCogLoadClocks);
+  chip.RunUntil(3 * CogLoadClocks);
   kernel.Service();
-  ASSERT_TRUE(kernel.found());
-  EXPECT_EQ(kernel.cog_id(), 1);
-  EXPECT_EQ(chip.mode(0), CogMode::Spin);
+  ASSERT_TRUE(kernel.Found());
+  EXPECT_EQ(kernel.CogId(), 1);
+  EXPECT_EQ(chip.Mode(0), CogMode::Spin);
 
-  chip.RunUntil(chip.now() + 30000);
+  chip.RunUntil(chip.Now() + 30000);
   kernel.Service();
   const auto notes = kernel.TakeNotes();
   EXPECT_NE(std::find_if(notes.begin(), notes.end(),
                          [](const std::string& n) { return n.find("boots again") != std::string::npos; }),
             notes.end());
-  EXPECT_FALSE(kernel.found());
-  chip.RunUntil(chip.now() + 3 * kCogLoadClocks);
+  EXPECT_FALSE(kernel.Found());
+  chip.RunUntil(chip.Now() + 3 * CogLoadClocks);
   kernel.Service();
-  EXPECT_TRUE(kernel.found());
-  EXPECT_EQ(kernel.cog_id(), 1);
+  EXPECT_TRUE(kernel.Found());
+  EXPECT_EQ(kernel.CogId(), 1);
   kernel.Receive(Frame(KernelLetter::Info, 0));
   const Bytes answer = kernel.TakeOutput();
   ASSERT_EQ(answer.size(), 4u);

@@ -51,8 +51,8 @@ TEST(HubLookahead, BoundsTheNextAccessesByEveryPath) {
     std::copy(c.after.begin(), c.after.end(), ram.begin() + 13);
     HubLook look;
     const HubLookahead got = look.Past(WaitingCog, ram, 12, ram[12], Slot);
-    EXPECT_EQ(got.next_access, c.bound.next_access);
-    EXPECT_EQ(got.next_write, c.bound.next_write);
+    EXPECT_EQ(got.nextAccess, c.bound.nextAccess);
+    EXPECT_EQ(got.nextWrite, c.bound.nextWrite);
   }
 }
 
@@ -63,10 +63,10 @@ TEST(HubLookahead, KeepsItsLastLookOnlyWhileTheCodeStays) {
   ram[13] = Word(ADD, WR, 22, 20);
   ram[14] = Word(WRLONG, 0, 20, 21);
   HubLook look;
-  EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot).next_write, Slot + 16);
-  EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot + 48).next_write, Slot + 64);
+  EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot).nextWrite, Slot + 16);
+  EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot + 48).nextWrite, Slot + 64);
   ram[14] = Word(JMPRET, IMM, 0, 12);
-  EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot + 96).next_write, Never);
+  EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot + 96).nextWrite, Never);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(OpenKernelImage, HeaderChecksumAndBootInOurInterpreter) {
   EXPECT_EQ(sum & 0xFF, 0u) << "checksum";
   EXPECT_EQ(image.codeAddress, 0x18u) << "the source's DAT keeps its place after the method table";
 
-  auto loaded = LoadSpinImage(b, SpinImageKind::Binary, {.cog_image = CogImage::Optional});
+  auto loaded = LoadSpinImage(b, SpinImageKind::Binary, {.cogImage = CogImage::Optional});
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_TRUE(StartsOpenKernel(*loaded));
   const auto hub = RunBooted(*loaded, 5);

@@ -12,14 +12,14 @@ TEST(SpinImage, CogImageComesFromTheTopObjectsDat) {
   const auto image = MakeSpinImage({0x11111111, 0x22222222, 0x33333333}, 96'000'000);
   auto loaded = LoadSpinImage(image, SpinImageKind::Binary, {});
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->code_address, 0x18u);
+  EXPECT_EQ(loaded->codeAddress, 0x18u);
   EXPECT_EQ(loaded->cog[0], 0x11111111u);
   EXPECT_EQ(loaded->cog[2], 0x33333333u);
   EXPECT_EQ(loaded->cog[3], 0x32323232u);  // whatever follows in hub RAM
-  EXPECT_EQ(loaded->clock_frequency, 96'000'000u);
+  EXPECT_EQ(loaded->clockFrequency, 96'000'000u);
   EXPECT_EQ(loaded->par, 0u);
 
-  auto moved = LoadSpinImage(image, SpinImageKind::Binary, {.cog_offset = 0x1C, .par = 0x100});
+  auto moved = LoadSpinImage(image, SpinImageKind::Binary, {.cogOffset = 0x1C, .par = 0x100});
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_EQ(moved->cog[0], 0x22222222u);
   EXPECT_EQ(moved->par, 0x100u);
@@ -69,9 +69,9 @@ TEST(SpinImage, BrokenImagesAreRefusedWithAReason) {
       {"program base", with(6, 0x20), SpinImageKind::Binary, {}, "program base"},
       {"stack beyond hub RAM", with(15, 0x90), SpinImageKind::Binary, {}, "out of order"},
       {"short eeprom", good, SpinImageKind::Eeprom, {}, "truncated"},
-      {"cog offset beyond RAM", good, SpinImageKind::Binary, {.cog_offset = 0x8000}, "cog offset"},
-      {"unaligned cog offset", good, SpinImageKind::Binary, {.cog_offset = 0x19}, "cog offset"},
-      {"unaligned PAR", good, SpinImageKind::Binary, {.cog_offset = std::nullopt, .par = 3}, "PAR"},
+      {"cog offset beyond RAM", good, SpinImageKind::Binary, {.cogOffset = 0x8000}, "cog offset"},
+      {"unaligned cog offset", good, SpinImageKind::Binary, {.cogOffset = 0x19}, "cog offset"},
+      {"unaligned PAR", good, SpinImageKind::Binary, {.cogOffset = std::nullopt, .par = 3}, "PAR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,13 +85,13 @@ TEST(CogImage, RawImageOf2048Bytes) {
   std::vector<std::uint8_t> bytes(2048, 0);
   bytes[12 * 4] = 0x01;
   bytes[12 * 4 + 3] = 0xA0;
-  auto loaded = LoadCogImage(bytes, {.cog_offset = std::nullopt, .par = 0x40});
+  auto loaded = LoadCogImage(bytes, {.cogOffset = std::nullopt, .par = 0x40});
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->cog[12], 0xA0000001u);
   EXPECT_EQ(loaded->par, 0x40u);
-  EXPECT_EQ(loaded->clock_frequency, kDefaultClockFrequency);
+  EXPECT_EQ(loaded->clockFrequency, DefaultClockFrequency);
   EXPECT_FALSE(LoadCogImage(std::vector<std::uint8_t>(2047, 0), {}));
-  EXPECT_FALSE(LoadCogImage(bytes, {.cog_offset = 0x10}));
+  EXPECT_FALSE(LoadCogImage(bytes, {.cogOffset = 0x10}));
 }
 
 ProgramLoad FakeSourceLoader(const std::filesystem::path& path, const LoadOptions& options) {

@@ -111,18 +111,18 @@ TEST(Programs, CoginitRunsPasmInAnotherCog) {
   b.chip.MarkNotEmulated(0);
   b.cog.Step();
   EXPECT_EQ(r[20], 2u);  // cogs 0 and 1 are taken
-  EXPECT_FALSE(b.cog.flags & kFlagC);
-  ASSERT_EQ(b.chip.mode(2), CogMode::Pasm);
+  EXPECT_FALSE(b.cog.flags & FlagC);
+  ASSERT_EQ(b.chip.Mode(2), CogMode::Pasm);
   b.cog.pc = 13;
   r[13] = Word(JMPRET, IMM, 0, 13);
   b.chip.RunUntil(20000);
   EXPECT_EQ(b.chip.PeekHubLong(0x300), 0xCAFEu);
-  EXPECT_EQ(b.chip.cog(2).Waiting(), CogWait::Pins);
+  EXPECT_EQ(b.chip.CogAt(2).Waiting(), CogWait::Pins);
   // Our cog drives pin 0 high: the waiting cog goes on and writes 1.
   r[13] = Word(MOV, WR | IMM, reg::Dira, 1);
   r[14] = Word(MOV, WR | IMM, reg::Outa, 1);
   r[15] = Word(JMPRET, IMM, 0, 15);
-  b.chip.RunUntil(b.chip.now() + 1000);
+  b.chip.RunUntil(b.chip.Now() + 1000);
   EXPECT_EQ(b.chip.PeekHubLong(0x300), 1u);
 }
 
@@ -140,11 +140,11 @@ TEST(Programs, LocksAndCogId) {
   EXPECT_EQ(r[20], 1u);
   EXPECT_EQ(r[21], 0u);
   EXPECT_EQ(r[22], 1u);
-  EXPECT_FALSE(b.cog.flags & kFlagC);
+  EXPECT_FALSE(b.cog.flags & FlagC);
   b.RunTo(17);
-  EXPECT_TRUE(b.cog.flags & kFlagC);
+  EXPECT_TRUE(b.cog.flags & FlagC);
   b.RunTo(19);
-  EXPECT_TRUE(b.cog.flags & kFlagC);
+  EXPECT_TRUE(b.cog.flags & FlagC);
 }
 
 }  // namespace

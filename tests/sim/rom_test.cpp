@@ -21,12 +21,12 @@ TEST(Rom, TableEntries) {
     std::uint32_t address, word;
   };
   const Entry entries[] = {
-      {"log2(1)", kLogTable, 0},
+      {"log2(1)", LogTable, 0},
       {"log2(1.5), the documented $60000000 example", 0xC800, 0x95C0},
       {"log2(1 + 2047/2048)", 0xCFFE, 0xFFE9},
-      {"2^0 - 1", kAntiLogTable, 0},
+      {"2^0 - 1", AntiLogTable, 0},
       {"2^0.5 - 1", 0xD800, 0x6A0A},
-      {"sin 0", kSineTable, 0},
+      {"sin 0", SineTable, 0},
       {"sin 45", 0xE800, 0xB504},
       {"sin 90, the 2049th word", 0xF000, 0xFFFF},
       {"font area", 0x8000, 0},
@@ -46,8 +46,8 @@ TEST(Rom, LogAndAntiLogTablesInvertEachOther) {
     SCOPED_TRACE(number);
     const int top = 31 - std::countl_zero(number);
     const std::uint32_t offset = ((number << (31 - top)) >> 19) & 0x0FFEu;  // 11 bits below the top one
-    const std::uint32_t exponent = static_cast<std::uint32_t>(top) << 16 | HubWord(chip, kLogTable + offset);
-    const std::uint32_t mantissa = HubWord(chip, kAntiLogTable + ((exponent >> 4) & 0x0FFEu));
+    const std::uint32_t exponent = static_cast<std::uint32_t>(top) << 16 | HubWord(chip, LogTable + offset);
+    const std::uint32_t mantissa = HubWord(chip, AntiLogTable + ((exponent >> 4) & 0x0FFEu));
     const std::uint32_t back = ((mantissa << 15) | 0x80000000u) >> (31 - (exponent >> 16));
     EXPECT_NEAR(static_cast<double>(back), static_cast<double>(number), number / 1000.0);
   }

@@ -87,7 +87,7 @@ constexpr std::uint32_t Word(std::uint32_t instruction, std::uint32_t bits, std:
 // A chip with one emulated cog (cog 1, code at 12 as under the kernel).
 struct Bench {
   Propeller chip;
-  Cog& cog = chip.cog(1);
+  Cog& cog = chip.CogAt(1);
   Bench() {
     chip.StartCog(1, {}, 0, 0);
     cog.pc = 12;

@@ -16,7 +16,7 @@ namespace {
 struct Booted {
   explicit Booted(const HandImage& image, std::uint64_t clocks) : dat(image.dat) {
     LoadOptions options;
-    options.cog_image = CogImage::Optional;
+    options.cogImage = CogImage::Optional;
     auto loaded = LoadSpinImage(image.bytes, SpinImageKind::Binary, options);
     EXPECT_TRUE(loaded) << loaded.error();
     if (!loaded) return;
@@ -60,7 +60,7 @@ TEST(SpinInterpreter, WaitcntNeedsAnOffsetOfAtLeast381) {
 TEST(SpinInterpreter, CogZeroStopsWhenItsFirstMethodEnds) {
   for (const auto& code : {std::vector<std::uint8_t>{0x32}, std::vector<std::uint8_t>{0x38, 7, 0x31}}) {
     Booted b(MakeHandImage({{code}}), 20'000);
-    EXPECT_EQ(b.chip.mode(0), CogMode::Off);
+    EXPECT_EQ(b.chip.Mode(0), CogMode::Off);
   }
 }
 
@@ -68,7 +68,7 @@ TEST(SpinInterpreter, CogZeroStopsWhenItsFirstMethodEnds) {
 TEST(SpinInterpreter, FirstBytecodeRunsAfterTheLoadAndTimeAdvances) {
   const auto code = Join({{0x3F, Cnt}, StoreDat(0), {0x3F, Cnt}, StoreDat(1), {Forever[0], Forever[1]}});
   Booted b(MakeHandImage({{code}}), 20'000);
-  EXPECT_GT(b.Dat(0), kCogLoadClocks);
+  EXPECT_GT(b.Dat(0), CogLoadClocks);
   EXPECT_GT(b.Dat(1), b.Dat(0) + 100) << "a store and a CNT read take more than 100 clocks";
   EXPECT_LT(b.Dat(1), b.Dat(0) + 1000);
 }
@@ -77,7 +77,7 @@ TEST(SpinInterpreter, FirstBytecodeRunsAfterTheLoadAndTimeAdvances) {
 TEST(SpinInterpreter, ClksetSetsTheClockAndTheHeader) {
   const auto code = Join({{0x35, 0x3A, 0xB7, 0x1B, 0x00, 0x20}, {Forever[0], Forever[1]}});  // RCFAST, 12 MHz
   Booted b(MakeHandImage({{code}}), 20'000);
-  EXPECT_EQ(b.chip.clock_frequency(), 12'000'000u);
+  EXPECT_EQ(b.chip.ClockFrequency(), 12'000'000u);
   EXPECT_EQ(b.chip.PeekHubLong(0), 12'000'000u);
   EXPECT_EQ(b.chip.PeekHub(4), 0u);
 }

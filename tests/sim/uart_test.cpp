@@ -38,13 +38,13 @@ TEST(PinUart, ReceivePinCarriesStartDataAndTwoStopBitsAtTheBitTime) {
   chip.StartCog(0, code, 0, 0);
   PinUart uart(chip);
   (void)uart.RunUntil(8);
-  EXPECT_NE(chip.Pins() & (1u << kReceivePin), 0u) << "the line idles high";
+  EXPECT_NE(chip.Pins() & (1u << ReceivePin), 0u) << "the line idles high";
   const std::uint8_t byte = 0x35;  // 0011 0101, sent least significant bit first
   uart.Send(std::vector<std::uint8_t>{byte});
   const std::array<int, 11> levels = {0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1};
   for (std::size_t i = 0; i < levels.size(); ++i) {
     (void)uart.RunUntil(8 + Bit * i + Bit / 2);
-    EXPECT_EQ((chip.Pins() >> kReceivePin) & 1u, static_cast<std::uint32_t>(levels[i])) << "bit " << i;
+    EXPECT_EQ((chip.Pins() >> ReceivePin) & 1u, static_cast<std::uint32_t>(levels[i])) << "bit " << i;
   }
   (void)uart.RunUntil(12 * Bit);
   EXPECT_FALSE(uart.NextEdge()) << "the line is idle again";
@@ -56,12 +56,12 @@ TEST(PinUart, BytesWaitUntilTheChipDrivesItsTransmitPin) {
   uart.Send(std::vector<std::uint8_t>{0x00});
   (void)uart.RunUntil(20 * Bit);
   EXPECT_FALSE(uart.NextEdge()) << "nobody listens yet: the byte waits";
-  EXPECT_NE(chip.Pins() & (1u << kReceivePin), 0u);
+  EXPECT_NE(chip.Pins() & (1u << ReceivePin), 0u);
   const auto code = LineUp();
-  chip.StartCog(0, code, 0, chip.now());
-  (void)uart.RunUntil(chip.now() + 8);
-  (void)uart.RunUntil(chip.now() + Bit / 2);
-  EXPECT_EQ(chip.Pins() & (1u << kReceivePin), 0u) << "the start bit, once the line is up";
+  chip.StartCog(0, code, 0, chip.Now());
+  (void)uart.RunUntil(chip.Now() + 8);
+  (void)uart.RunUntil(chip.Now() + Bit / 2);
+  EXPECT_EQ(chip.Pins() & (1u << ReceivePin), 0u) << "the start bit, once the line is up";
 }
 
 TEST(PinUart, BytesThroughTheChipComeBackWhole) {
@@ -78,7 +78,7 @@ TEST(PinUart, BytesThroughTheChipComeBackWhole) {
     back.insert(back.end(), got.begin(), got.end());
   }
   EXPECT_EQ(back, sent);
-  EXPECT_EQ(uart.framing_errors(), 0u);
+  EXPECT_EQ(uart.FramingErrors(), 0u);
 }
 
 TEST(PinUart, ALineHeldLowIsAFramingErrorNotAByte) {
@@ -90,7 +90,7 @@ TEST(PinUart, ALineHeldLowIsAFramingErrorNotAByte) {
   chip.StartCog(0, code, 0, 0);
   (void)uart.RunUntil(30 * Bit);
   EXPECT_TRUE(uart.TakeReceived().empty());
-  EXPECT_EQ(uart.framing_errors(), 1u);
+  EXPECT_EQ(uart.FramingErrors(), 1u);
 }
 
 }  // namespace

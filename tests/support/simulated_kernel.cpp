@@ -18,14 +18,14 @@ class Simulated final : public KernelBackend {
  public:
   explicit Simulated(sim::LoadedProgram program) : program_(std::move(program)) {
     chip_.LoadHub(program_.hub);
-    chip_.SetClock(program_.clock_frequency, program_.clock_mode);
+    chip_.SetClock(program_.clockFrequency, program_.clockMode);
     kernel_ = std::make_unique<sim::DebugKernel>(chip_, program_);
   }
 
   void Receive(std::span<const std::uint8_t> bytes) override { kernel_->Receive(bytes); }
   void Advance(int ms) override {
-    const std::uint64_t clocksPerMs = chip_.clock_frequency() / 1000;
-    std::uint64_t until = chip_.now() + static_cast<std::uint64_t>(ms) * clocksPerMs;
+    const std::uint64_t clocksPerMs = chip_.ClockFrequency() / 1000;
+    std::uint64_t until = chip_.Now() + static_cast<std::uint64_t>(ms) * clocksPerMs;
     // A step is done by its own time, whatever time was asked for.
     if (const auto due = kernel_->StepDueAt()) until = std::max(until, *due);
     (void)chip_.RunUntil(until);

@@ -17,9 +17,9 @@ class LinePacer {
  public:
   using Time = std::chrono::steady_clock::time_point;
   // One byte of 8N2 with its start bit: 11 bit times at 115200 baud.
-  static constexpr std::chrono::nanoseconds kBytePeriod{11'000'000'000LL / 115200};
+  static constexpr std::chrono::nanoseconds BytePeriod{11'000'000'000LL / 115200};
   // Output the peer does not take is kept up to this size, then dropped.
-  static constexpr std::size_t kOutputLimit = 1u << 16;
+  static constexpr std::size_t OutputLimit = 1u << 16;
 
   explicit LinePacer(Time start) : nextByte_(start) {}
 

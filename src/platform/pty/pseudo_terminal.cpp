@@ -45,16 +45,16 @@ FileDescriptor::~FileDescriptor() {
 
 Result<std::unique_ptr<PseudoTerminal>, std::string> PseudoTerminal::Open() {
   FileDescriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!master.ok() || grantpt(master.get()) != 0 || unlockpt(master.get()) != 0)
+  if (!master.Ok() || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0)
     return Failure{Errno("cannot create a pseudo-terminal")};
   char name[PATH_MAX];
-  if (ptsname_r(master.get(), name, sizeof name) != 0)
+  if (ptsname_r(master.Get(), name, sizeof name) != 0)
     return Failure{Errno("cannot name the pseudo-terminal")};
   std::string device = name;
   // Our own descriptor on the terminal keeps its settings and spares the master the hang-ups of a
   // peer that closes and opens it again.
   FileDescriptor slave(open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave.ok() || !ConfigureLine(slave.get())) return Failure{Errno("cannot set up " + device)};
+  if (!slave.Ok() || !ConfigureLine(slave.Get())) return Failure{Errno("cannot set up " + device)};
   return std::unique_ptr<PseudoTerminal>(
       new PseudoTerminal(std::move(master), std::move(device), std::move(slave)));
 }
@@ -64,8 +64,8 @@ PseudoTerminal::PseudoTerminal(FileDescriptor master, std::string device, FileDe
   // Opens and closes by the peer are seen through inotify: a peer that locked the terminal for
   // itself (TIOCEXCL) leaves that mark behind on a pseudo-terminal, which is cleared when it goes.
   FileDescriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (watch.ok() &&
-      inotify_add_watch(watch.get(), device_.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) >= 0) {
+  if (watch.Ok() &&
+      inotify_add_watch(watch.Get(), device_.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) >= 0) {
     watch_ = std::move(watch);
   } else {
     peers_ = 1;
@@ -76,7 +76,7 @@ bool PseudoTerminal::TakePeerEvents() {
   bool left = false;
   alignas(inotify_event) char buffer[4096];
   ssize_t n;
-  while ((n = read(watch_.get(), buffer, sizeof buffer)) > 0) {
+  while ((n = read(watch_.Get(), buffer, sizeof buffer)) > 0) {
     for (char* p = buffer; p < buffer + n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(p);
       const int before = peers_;
@@ -88,10 +88,10 @@ bool PseudoTerminal::TakePeerEvents() {
         peers_ = std::max(0, peers_ - 1);
       }
       if (before == 0 && peers_ > 0) {
-        tcflush(slave_.get(), TCIFLUSH);  // nothing stale for the new peer
+        tcflush(slave_.Get(), TCIFLUSH);  // nothing stale for the new peer
       } else if (before > 0 && peers_ == 0) {
-        ioctl(slave_.get(), TIOCNXCL);
-        tcflush(slave_.get(), TCIFLUSH);
+        ioctl(slave_.Get(), TIOCNXCL);
+        tcflush(slave_.Get(), TCIFLUSH);
         left = true;
       }
       p += sizeof(inotify_event) + e->len;
@@ -101,11 +101,11 @@ bool PseudoTerminal::TakePeerEvents() {
 }
 
 ssize_t PseudoTerminal::Read(std::span<std::uint8_t> buffer) {
-  return read(master_.get(), buffer.data(), buffer.size());
+  return read(master_.Get(), buffer.data(), buffer.size());
 }
 
 ssize_t PseudoTerminal::Write(std::span<const std::uint8_t> bytes) {
-  return write(master_.get(), bytes.data(), bytes.size());
+  return write(master_.Get(), bytes.data(), bytes.size());
 }
 
 DeviceLink::~DeviceLink() {

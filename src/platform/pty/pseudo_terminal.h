@@ -19,8 +19,8 @@ class FileDescriptor {
   FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   FileDescriptor& operator=(FileDescriptor&& other) noexcept;
   ~FileDescriptor();
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  bool Ok() const { return fd_ >= 0; }
 
  private:
   int fd_;
@@ -34,11 +34,11 @@ class PseudoTerminal {
   [[nodiscard]] static Result<std::unique_ptr<PseudoTerminal>, std::string> Open();
 
   const std::string& Device() const { return device_; }
-  int MasterFd() const { return master_.get(); }
+  int MasterFd() const { return master_.Get(); }
   // Readable when a peer opened or closed the device; -1 when that cannot be watched.
-  int PeerWatchFd() const { return watch_.get(); }
+  int PeerWatchFd() const { return watch_.Get(); }
   // Without a watch every peer counts as there, always.
-  bool WatchingPeers() const { return watch_.ok(); }
+  bool WatchingPeers() const { return watch_.Ok(); }
   bool HasPeer() const { return peers_ > 0; }
   // Takes the peers' opens and closes. True when the last one went: what was on its way to it is
   // void.

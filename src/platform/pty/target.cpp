@@ -21,9 +21,9 @@ using SteadyClock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
 // Clocks emulated between two looks at the line when running as fast as possible.
-constexpr std::uint64_t kFastSlice = 1u << 20;
+constexpr std::uint64_t FastSlice = 1u << 20;
 // In real time, never emulate more than this much ahead of a look at the line.
-constexpr nanoseconds kRealTimeSlice = std::chrono::milliseconds(1);
+constexpr nanoseconds RealTimeSlice = std::chrono::milliseconds(1);
 
 // Signals that end the target arrive on a descriptor; the old mask is put back at the end.
 class SignalBlock {
@@ -41,7 +41,7 @@ class SignalBlock {
     if (fd_ >= 0) close(fd_);
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
-  int fd() const { return fd_; }
+  int Fd() const { return fd_; }
 
  private:
   sigset_t old_{};
@@ -90,19 +90,19 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
   const bool fast = options.speed == Speed::Fast;
   // The program's own kernel sends at the line's speed already.
   auto paced = [&] { return options.pacing == Pacing::Line && !board.Paced(); };
-  std::uint32_t frequency = board.clock_frequency();
-  auto base_wall = SteadyClock::now();
-  std::uint64_t base_clock = board.now();
-  auto emulated_now = [&](SteadyClock::time_point wall) {
-    const auto elapsed = std::chrono::duration_cast<nanoseconds>(wall - base_wall).count();
-    return base_clock + static_cast<std::uint64_t>(static_cast<long double>(elapsed) * frequency / 1e9L);
+  std::uint32_t frequency = board.ClockFrequency();
+  auto baseWall = SteadyClock::now();
+  std::uint64_t baseClock = board.Now();
+  auto emulatedNow = [&](SteadyClock::time_point wall) {
+    const auto elapsed = std::chrono::duration_cast<nanoseconds>(wall - baseWall).count();
+    return baseClock + static_cast<std::uint64_t>(static_cast<long double>(elapsed) * frequency / 1e9L);
   };
   // While nothing runs (the kernel holds the cog and the other cogs wait), the system counter
   // still goes on in real time, as on the chip, also under --fast.
-  auto keep_time = [&](SteadyClock::time_point wall) {
+  auto keepTime = [&](SteadyClock::time_point wall) {
     std::uint64_t next = 0;
     if (!board.NextActivity(next) && !board.DueAt())
-      (void)board.RunUntil(std::max(board.now(), emulated_now(wall)));
+      (void)board.RunUntil(std::max(board.Now(), emulatedNow(wall)));
   };
   LinePacer line(SteadyClock::now());
 
@@ -114,33 +114,33 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     const auto due = board.DueAt();
     if (fast) {
       if (runnable) {
-        (void)board.RunUntil(std::max(board.now(), next) + kFastSlice);
+        (void)board.RunUntil(std::max(board.Now(), next) + FastSlice);
       } else if (due) {
         (void)board.RunUntil(*due);
       } else {
-        keep_time(wall);
+        keepTime(wall);
       }
       if (runnable || due) {
-        base_wall = wall;
-        base_clock = board.now();
+        baseWall = wall;
+        baseClock = board.Now();
       }
     } else {
-      const std::uint64_t target = emulated_now(wall);
+      const std::uint64_t target = emulatedNow(wall);
       const std::uint64_t slice = frequency / 1000 + 1;
       // With nothing to run the counter just moves on; otherwise emulate in short slices.
-      (void)board.RunUntil(runnable || due ? std::min(target, board.now() + 20 * slice) : target);
+      (void)board.RunUntil(runnable || due ? std::min(target, board.Now() + 20 * slice) : target);
       // A host that cannot keep up (or was suspended) drops the time it lost.
-      if (target > board.now() + frequency / 2) {
-        base_wall = wall;
-        base_clock = board.now();
+      if (target > board.Now() + frequency / 2) {
+        baseWall = wall;
+        baseClock = board.Now();
       }
     }
     board.Service(wallMs());
     for (const std::string& note : board.TakeNotes()) err << "virk-target: " << note << "\n";
-    if (board.clock_frequency() != frequency) {
-      base_wall = SteadyClock::now();
-      base_clock = board.now();
-      frequency = board.clock_frequency();
+    if (board.ClockFrequency() != frequency) {
+      baseWall = SteadyClock::now();
+      baseClock = board.Now();
+      frequency = board.ClockFrequency();
     }
     if (board.TakeLineReset()) line.Clear();
     const auto produced = board.TakeOutput();
@@ -155,32 +155,32 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
 
     // Wait for the line, a signal or the next piece of work.
     nanoseconds wait = nanoseconds::max();
-    if (board.NextActivity(next) || board.DueAt()) wait = fast ? nanoseconds(0) : kRealTimeSlice;
+    if (board.NextActivity(next) || board.DueAt()) wait = fast ? nanoseconds(0) : RealTimeSlice;
     if (const auto wake = board.WakeInMs(wallMs()))
       wait = std::min<nanoseconds>(wait, std::chrono::milliseconds(*wake));
     if (const auto byte = line.Wait(SteadyClock::now(), paced())) wait = std::min(wait, *byte);
-    pollfd fds[3] = {{signals.fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), POLLIN, 0}};
+    pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), POLLIN, 0}};
     timespec timeout{};
-    timespec* timeout_ptr = nullptr;
+    timespec* timeoutPtr = nullptr;
     if (wait != nanoseconds::max()) {
       timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
       timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-      timeout_ptr = &timeout;
+      timeoutPtr = &timeout;
     }
-    if (ppoll(fds, 3, timeout_ptr, nullptr) < 0 && errno != EINTR) {
+    if (ppoll(fds, 3, timeoutPtr, nullptr) < 0 && errno != EINTR) {
       err << "virk-target: waiting for the line failed: " << std::strerror(errno) << "\n";
       return 2;
     }
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info{};
-      if (read(signals.fd(), &info, sizeof info) > 0) break;
+      if (read(signals.Fd(), &info, sizeof info) > 0) break;
     }
     if ((fds[1].revents & POLLIN) && pty.TakePeerEvents()) line.Clear();
     if (fds[2].revents & POLLIN) {
       std::uint8_t buffer[4096];
       const ssize_t n = pty.Read(buffer);
       if (n > 0) {
-        keep_time(SteadyClock::now());
+        keepTime(SteadyClock::now());
         board.Receive(std::span(buffer, static_cast<std::size_t>(n)), wallMs());
       }
     }

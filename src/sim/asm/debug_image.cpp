@@ -56,7 +56,7 @@ class Method {
     Push(address);
     Op(ReadLong);
   }
-  const std::vector<std::uint8_t>& code() const { return code_; }
+  const std::vector<std::uint8_t>& Code() const { return code_; }
 
  private:
   std::vector<std::uint8_t> code_;
@@ -124,17 +124,17 @@ DebugImageResult BuildDebugImage(const Program& source) {
   if (entries == 0)
     return Failure{std::string("a top object needs a PUB method; add one (its code is not compiled)")};
 
-  const auto kernel_assembled = Assemble(KernelSource(), std::string(KernelFileName));
-  if (!kernel_assembled) return Failure{"the debug kernel: " + kernel_assembled.error().Text()};
-  const Program& kernel = *kernel_assembled;
+  const auto kernelAssembled = Assemble(KernelSource(), std::string(KernelFileName));
+  if (!kernelAssembled) return Failure{"the debug kernel: " + kernelAssembled.error().Text()};
+  const Program& kernel = *kernelAssembled;
 
   std::vector<std::uint8_t> object(source.datOffset, 0);
   object.insert(object.end(), source.dat.begin(), source.dat.end());
   object.resize((object.size() + 3) & ~std::size_t{3}, 0);
-  const auto kernel_offset = static_cast<std::uint32_t>(object.size());
+  const auto kernelOffset = static_cast<std::uint32_t>(object.size());
   object.insert(object.end(), kernel.dat.begin(), kernel.dat.end());
   object.resize((object.size() + 3) & ~std::size_t{3}, 0);
-  const auto boot_offset = static_cast<std::uint32_t>(object.size());
+  const auto bootOffset = static_cast<std::uint32_t>(object.size());
 
   const std::uint32_t code = ImageObjectBase + source.datOffset + source.imageOffset;
   std::string missing;
@@ -144,7 +144,7 @@ DebugImageResult BuildDebugImage(const Program& source) {
       missing = std::string(name);
       return 0;
     }
-    return ImageObjectBase + kernel_offset + (*hub - kernel.datOffset);
+    return ImageObjectBase + kernelOffset + (*hub - kernel.datOffset);
   };
   // What the kernel object's start(code, 0) does: the stub's hub pointers, the stub into the
   // placeholders, the monitor's settings, the monitor, then the program's cog.
@@ -181,14 +181,14 @@ DebugImageResult BuildDebugImage(const Program& source) {
   boot.Op(ReturnResult);
   if (!missing.empty()) return Failure{"the debug kernel has no label " + missing};
 
-  object.insert(object.end(), boot.code().begin(), boot.code().end());
+  object.insert(object.end(), boot.Code().begin(), boot.Code().end());
   object.resize((object.size() + 3) & ~std::size_t{3}, 0);
   const auto length = static_cast<std::uint32_t>(object.size());
   Put16(object, 0, length);
   object[2] = static_cast<std::uint8_t>(entries + 1);
   object[3] = 0;  // no objects: the source's are not compiled
   for (std::uint32_t i = 0; i < entries; ++i) {
-    Put16(object, 4 + 4 * i, boot_offset);
+    Put16(object, 4 + 4 * i, bootOffset);
     Put16(object, 6 + 4 * i, 0);  // no locals
   }
 
@@ -207,7 +207,7 @@ DebugImageResult BuildDebugImage(const Program& source) {
   Put16(image.bytes, 6, ImageObjectBase);
   Put16(image.bytes, 8, vbase);
   Put16(image.bytes, 10, dbase);
-  Put16(image.bytes, 12, ImageObjectBase + boot_offset);
+  Put16(image.bytes, 12, ImageObjectBase + bootOffset);
   Put16(image.bytes, 14, dcurr);
   // The checksum makes the bytes of hub RAM sum to 0 once the booter has added the two longs of
   // its stack frame ($FFF9FFFF twice).
@@ -216,10 +216,10 @@ DebugImageResult BuildDebugImage(const Program& source) {
   image.bytes[5] = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
 
   image.codeAddress = code;
-  image.kernelAddress = ImageObjectBase + kernel_offset;
+  image.kernelAddress = ImageObjectBase + kernelOffset;
   image.kernelBytes = static_cast<std::uint32_t>(kernel.dat.size());
-  image.bootAddress = ImageObjectBase + boot_offset;
-  image.bootBytes = static_cast<std::uint32_t>(boot.code().size());
+  image.bootAddress = ImageObjectBase + bootOffset;
+  image.bootBytes = static_cast<std::uint32_t>(boot.Code().size());
   return image;
 }
 

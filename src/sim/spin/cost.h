@@ -15,34 +15,34 @@
 namespace virk::sim::spin::cost {
 
 // After the opcode is read: classifying it and jumping to its handler.
-inline constexpr std::uint32_t kDecode = 18;
+inline constexpr std::uint32_t Decode = 18;
 // Merging one operand byte (a constant, an offset, a method number).
-inline constexpr std::uint32_t kOperandByte = 1;
+inline constexpr std::uint32_t OperandByte = 1;
 // The pointer update of a push or a pop.
-inline constexpr std::uint32_t kStack = 2;
+inline constexpr std::uint32_t Stack = 2;
 // Forming a variable's address from its base, offset and index.
-inline constexpr std::uint32_t kAddress = 3;
+inline constexpr std::uint32_t Address = 3;
 // The plain math operators; the long ones loop over the bits.
-inline constexpr std::uint32_t kMath = 8;
-inline constexpr std::uint32_t kEncode = 12;
-inline constexpr std::uint32_t kMultiply = 70;
-inline constexpr std::uint32_t kDivide = 100;
-inline constexpr std::uint32_t kSquareRoot = 70;
+inline constexpr std::uint32_t Math = 8;
+inline constexpr std::uint32_t Encode = 12;
+inline constexpr std::uint32_t Multiply = 70;
+inline constexpr std::uint32_t Divide = 100;
+inline constexpr std::uint32_t SquareRoot = 70;
 // An assignment operator: reading the operator byte's meaning and writing back.
-inline constexpr std::uint32_t kAssign = 4;
+inline constexpr std::uint32_t Assign = 4;
 // ?x and x?: 32 steps of two instructions.
-inline constexpr std::uint32_t kRandom = 66;
+inline constexpr std::uint32_t Random = 66;
 // Building a call frame, entering a method (its table entries are read from hub), leaving it.
-inline constexpr std::uint32_t kFrame = 4;
-inline constexpr std::uint32_t kCall = 6;
-inline constexpr std::uint32_t kReturn = 6;
+inline constexpr std::uint32_t Frame = 4;
+inline constexpr std::uint32_t Call = 6;
+inline constexpr std::uint32_t Return = 6;
 // A jump, a compare of CASE or LOOKUP.
-inline constexpr std::uint32_t kBranch = 3;
+inline constexpr std::uint32_t Branch = 3;
 // One element of a fill, move or string operation (besides its hub accesses).
-inline constexpr std::uint32_t kElement = 2;
+inline constexpr std::uint32_t Element = 2;
 // Setting up a hub operation, a wait or a cog start.
-inline constexpr std::uint32_t kSystem = 12;
+inline constexpr std::uint32_t System = 12;
 // From the last pop of a wait to its wait instruction.
-inline constexpr std::uint32_t kWait = 7;
+inline constexpr std::uint32_t Wait = 7;
 
 }  // namespace virk::sim::spin::cost

@@ -14,10 +14,10 @@ namespace virk::sim::spin {
 
 namespace {
 
-constexpr std::uint32_t kDropResult = 1;
-constexpr std::uint32_t kCatchAbort = 2;
+constexpr std::uint32_t DropResult = 1;
+constexpr std::uint32_t CatchAbort = 2;
 // An abort that finds no catching frame in this many frames runs through garbage: it stops there.
-constexpr int kMostFrames = 0x8000 / 12;
+constexpr int MostFrames = 0x8000 / 12;
 
 std::int32_t Signed(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 
@@ -34,18 +34,18 @@ void Interpreter::PushFrame(std::uint32_t flags) {
   Write(dcurr_ + 6, HubWidth::Word, dcall_);
   dcall_ = dcurr_;
   dcurr_ = (dcurr_ + 8) & 0xFFFFu;
-  Work(cost::kFrame);
+  Work(cost::Frame);
   Push(0);  // RESULT
 }
 
 // $05 method, $06 object method, $07 object method with the object's index on the stack.
 void Interpreter::Call(std::uint32_t op) {
   std::uint32_t method = Fetch();
-  Work(cost::kOperandByte);
+  Work(cost::OperandByte);
   if (op != 0x05) {
     std::uint32_t object = method;
     method = Fetch();
-    Work(cost::kOperandByte);
+    Work(cost::OperandByte);
     if (op == 0x07) object += Pop();
     // The object table entry: the child's code offset from ours, its variables' offset from ours.
     const std::uint32_t entry = Read(pbase_ + 4 * object, HubWidth::Long);
@@ -60,7 +60,7 @@ void Interpreter::Call(std::uint32_t op) {
   dbase_ = (frame + 8) & 0xFFFFu;
   pcurr_ = (pbase_ + (entry & 0xFFFFu)) & 0xFFFFu;
   dcurr_ = (dcurr_ + (entry >> 16)) & 0xFFFFu;
-  Work(cost::kCall);
+  Work(cost::Call);
 }
 
 void Interpreter::Return(std::uint32_t value) {
@@ -71,9 +71,9 @@ void Interpreter::Return(std::uint32_t value) {
   dbase_ = Read(frame + 4, HubWidth::Word);
   pcurr_ = Read(frame + 6, HubWidth::Word);
   dcurr_ = frame;
-  Work(cost::kReturn);
-  if ((first & kDropResult) == 0) Push(value);
-  if (pcurr_ == kStopAddress) {
+  Work(cost::Return);
+  if ((first & DropResult) == 0) Push(value);
+  if (pcurr_ == StopAddress) {
     // The frame below a cog's first method: the ROM code it returns to stops the cog.
     const HubAnswer id = Hub(HubOp::CogId, 0);
     (void)Hub(HubOp::CogStop, id.value);
@@ -81,12 +81,12 @@ void Interpreter::Return(std::uint32_t value) {
 }
 
 void Interpreter::Abort(std::uint32_t value) {
-  for (int i = 0; i < kMostFrames; ++i) {
+  for (int i = 0; i < MostFrames; ++i) {
     const std::uint32_t first = Read((dbase_ - 8) & 0xFFFFu, HubWidth::Word);
-    if (first & kCatchAbort) break;
+    if (first & CatchAbort) break;
     const std::uint32_t frame = (dbase_ - 8) & 0xFFFFu;
     dbase_ = Read(frame + 4, HubWidth::Word);
-    Work(cost::kReturn);
+    Work(cost::Return);
   }
   Return(value);
 }
@@ -112,7 +112,7 @@ void Interpreter::Conditional(std::uint32_t op) {
       jump = v != 0;
       break;
   }
-  Work(cost::kBranch);
+  Work(cost::Branch);
   if (jump) pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
 }
 
@@ -122,7 +122,7 @@ void Interpreter::Case(std::uint32_t op) {
   if (op == 0x0C) {
     (void)Pop();
     pcurr_ = (pbase_ + Pop()) & 0xFFFFu;
-    Work(cost::kBranch);
+    Work(cost::Branch);
     return;
   }
   const std::int32_t offset = FetchSignedOffset();
@@ -135,7 +135,7 @@ void Interpreter::Case(std::uint32_t op) {
     const std::uint32_t low = Pop();
     match = Within(Read(dcurr_ - 4, HubWidth::Long), low, high);
   }
-  Work(cost::kBranch);
+  Work(cost::Branch);
   if (match) pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
 }
 
@@ -145,15 +145,15 @@ void Interpreter::Case(std::uint32_t op) {
 void Interpreter::Lookup(std::uint32_t op) {
   if (op == 0x0F) {
     dcurr_ = (dcurr_ - 12) & 0xFFFFu;
-    Work(cost::kBranch);
+    Work(cost::Branch);
     Push(0);
     return;
   }
   std::uint32_t high = Pop();
   std::uint32_t low = high;
   if (op >= 0x12) low = Pop();
-  const std::uint32_t index_at = dcurr_ - 12;
-  const std::uint32_t index = Read(index_at, HubWidth::Long);
+  const std::uint32_t indexAt = dcurr_ - 12;
+  const std::uint32_t index = Read(indexAt, HubWidth::Long);
   const std::uint32_t target = Read(dcurr_ - 4, HubWidth::Long);
   const bool down = (op & 1u) != 0;
   const std::uint32_t span =
@@ -169,9 +169,9 @@ void Interpreter::Lookup(std::uint32_t op) {
     const std::uint32_t step = target - index;
     answer = Signed(high) >= Signed(low) ? low + step : low - step;
   }
-  Work(cost::kBranch);
+  Work(cost::Branch);
   if (!hit) {
-    Write(index_at, HubWidth::Long, index + span + 1);
+    Write(indexAt, HubWidth::Long, index + span + 1);
     return;
   }
   const std::uint32_t end = Read(dcurr_ - 8, HubWidth::Long);

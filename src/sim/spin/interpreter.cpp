@@ -19,11 +19,11 @@ void Interpreter::Start() {
 }
 
 void Interpreter::RunUntil(std::uint64_t until) {
-  while (cog_.time < until && cog_.Waiting() != CogWait::Pins && !cog_.stop_requested) {
+  while (cog_.time < until && cog_.Waiting() != CogWait::Pins && !cog_.stopRequested) {
     // A bytecode starts with its opcode's hub read: it waits while other cogs' hub slots come
     // first. Its further hub accesses, writes among them, follow within the bytecode, after the
     // decoding.
-    if (!cog_.StepReady(pcurr_, 4 * cost::kDecode)) break;
+    if (!cog_.StepReady(pcurr_, 4 * cost::Decode)) break;
     const std::uint64_t start = cog_.time;
     Step();
     cog_.RunCounters(cog_.time - start);
@@ -32,7 +32,7 @@ void Interpreter::RunUntil(std::uint64_t until) {
 
 void Interpreter::Step() {
   const std::uint32_t op = Fetch();
-  Work(cost::kDecode);
+  Work(cost::Decode);
   if (op < 0x40) {
     Lower(op);
   } else if (op < 0x80) {
@@ -59,7 +59,7 @@ void Interpreter::Lower(std::uint32_t op) {
     case 0x04: {
       const std::int32_t offset = FetchSignedOffset();
       pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
-      Work(cost::kBranch);
+      Work(cost::Branch);
       break;
     }
     case 0x05:
@@ -145,7 +145,7 @@ void Interpreter::Lower(std::uint32_t op) {
       std::uint32_t v = 2u << (b & 31u);
       if (b & 0x20u) v -= 1;
       if (b & 0x40u) v = ~v;
-      Work(cost::kOperandByte);
+      Work(cost::OperandByte);
       Push(v);
       break;
     }
@@ -156,7 +156,7 @@ void Interpreter::Lower(std::uint32_t op) {
       std::uint32_t v = 0;
       for (std::uint32_t i = 0; i < op - 0x37; ++i) {
         v = v << 8 | Fetch();
-        Work(cost::kOperandByte);
+        Work(cost::OperandByte);
       }
       Push(v);
       break;
@@ -183,41 +183,41 @@ std::uint32_t Interpreter::Fetch() {
 // Jump offsets: one byte of 7 signed bits, or (bit 7 set) two bytes of 15.
 std::int32_t Interpreter::FetchSignedOffset() {
   const std::uint32_t b = Fetch();
-  Work(cost::kOperandByte);
+  Work(cost::OperandByte);
   if ((b & 0x80u) == 0) return static_cast<std::int32_t>(b << 25) >> 25;
   const std::uint32_t v = (b & 0x7Fu) << 8 | Fetch();
-  Work(cost::kOperandByte);
+  Work(cost::OperandByte);
   return static_cast<std::int32_t>(v << 17) >> 17;
 }
 
 // Variable offsets: one byte of 7 bits, or (bit 7 set) two bytes of 15.
 std::uint32_t Interpreter::FetchUnsignedOffset() {
   const std::uint32_t b = Fetch();
-  Work(cost::kOperandByte);
+  Work(cost::OperandByte);
   if ((b & 0x80u) == 0) return b;
-  Work(cost::kOperandByte);
+  Work(cost::OperandByte);
   return (b & 0x7Fu) << 8 | Fetch();
 }
 
 std::uint32_t Interpreter::Read(std::uint32_t address, HubWidth width) {
   cog_.time += cog_.HubClocks();
-  return cog_.bus().HubRead(address & 0xFFFFu, width).value;
+  return cog_.Bus().HubRead(address & 0xFFFFu, width).value;
 }
 
 void Interpreter::Write(std::uint32_t address, HubWidth width, std::uint32_t value) {
   cog_.time += cog_.HubClocks();
-  (void)cog_.bus().HubWrite(address & 0xFFFFu, width, value);
+  (void)cog_.Bus().HubWrite(address & 0xFFFFu, width, value);
 }
 
 void Interpreter::Push(std::uint32_t value) {
   Write(dcurr_, HubWidth::Long, value);
   dcurr_ = (dcurr_ + 4) & 0xFFFFu;
-  Work(cost::kStack);
+  Work(cost::Stack);
 }
 
 std::uint32_t Interpreter::Pop() {
   dcurr_ = (dcurr_ - 4) & 0xFFFFu;
-  Work(cost::kStack);
+  Work(cost::Stack);
   return Read(dcurr_, HubWidth::Long);
 }
 
@@ -225,7 +225,7 @@ void Interpreter::Work(std::uint32_t instructions) { cog_.time += 4u * instructi
 
 HubAnswer Interpreter::Hub(HubOp op, std::uint32_t value) {
   const std::uint32_t clocks = cog_.HubClocks();
-  const HubAnswer answer = cog_.bus().HubOperation(cog_.id(), op, value, cog_.time + clocks);
+  const HubAnswer answer = cog_.Bus().HubOperation(cog_.Id(), op, value, cog_.time + clocks);
   cog_.time += clocks;
   return answer;
 }

@@ -19,11 +19,11 @@
 namespace virk::sim::spin {
 
 // Where the interpreter lives in ROM: a COGINIT of this address starts Spin in the cog.
-inline constexpr std::uint32_t kInterpreterAddress = 0xF004;
+inline constexpr std::uint32_t InterpreterAddress = 0xF004;
 // The return address of the frame below a cog's first method: the ROM code there stops the cog.
-inline constexpr std::uint32_t kStopAddress = 0xFFF9;
+inline constexpr std::uint32_t StopAddress = 0xFFF9;
 // PAR of cog 0 after boot: the header words pbase .. dcurr follow at $0006.
-inline constexpr std::uint32_t kBootPar = 0x0004;
+inline constexpr std::uint32_t BootPar = 0x0004;
 
 class Interpreter final {
  public:
@@ -42,7 +42,7 @@ class Interpreter final {
   // A variable an assignment operator works on: hub memory of a size, or a field of bits of a
   // cog register (OUTA[7..0]), whose bits may run in reverse order.
   struct Target {
-    bool is_register = false;
+    bool isRegister = false;
     std::uint32_t address = 0;
     HubWidth width = HubWidth::Long;
     std::uint32_t low = 0;

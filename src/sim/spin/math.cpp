@@ -133,16 +133,16 @@ std::uint32_t Instructions(MathOp op) {
   switch (op) {
     case MathOp::Mul:
     case MathOp::MulHigh:
-      return cost::kMultiply;
+      return cost::Multiply;
     case MathOp::Div:
     case MathOp::Mod:
-      return cost::kDivide;
+      return cost::Divide;
     case MathOp::Sqrt:
-      return cost::kSquareRoot;
+      return cost::SquareRoot;
     case MathOp::Encode:
-      return cost::kEncode;
+      return cost::Encode;
     default:
-      return cost::kMath;
+      return cost::Math;
   }
 }
 

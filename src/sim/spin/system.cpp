@@ -13,25 +13,25 @@ namespace virk::sim::spin {
 namespace {
 
 // Two scratch registers of the interpreter that its wait instructions name.
-constexpr std::uint32_t kWaitD = 0x1E0;
-constexpr std::uint32_t kWaitS = 0x1E1;
-constexpr std::uint32_t kWaitpeq = 0b111100;
-constexpr std::uint32_t kWaitpne = 0b111101;
-constexpr std::uint32_t kWaitcnt = 0b111110;
-constexpr std::uint32_t kWaitvid = 0b111111;
-constexpr std::uint32_t kTrue = 0xFFFFFFFFu;
+constexpr std::uint32_t WaitD = 0x1E0;
+constexpr std::uint32_t WaitS = 0x1E1;
+constexpr std::uint32_t Waitpeq = 0b111100;
+constexpr std::uint32_t Waitpne = 0b111101;
+constexpr std::uint32_t Waitcnt = 0b111110;
+constexpr std::uint32_t Waitvid = 0b111111;
+constexpr std::uint32_t True = 0xFFFFFFFFu;
 // Fills, moves and string scans touch at most the 64 KB the hub decodes; longer counts would
 // only go round the same memory again.
-constexpr std::uint32_t kMostElements = 0x10000;
+constexpr std::uint32_t MostElements = 0x10000;
 // The stack frame a new Spin cog returns to: it stops the cog.
-constexpr std::uint32_t kStopFrame = 0xFFF9FFFFu;
+constexpr std::uint32_t StopFrame = 0xFFF9FFFFu;
 
 std::uint32_t Bytes(HubWidth width) { return 1u << static_cast<std::uint32_t>(width); }
 
 }  // namespace
 
 void Interpreter::System(std::uint32_t op) {
-  Work(cost::kSystem);
+  Work(cost::System);
   // In $28..$2F, bit 2 clear pushes the hub's answer.
   const bool push = (op & 0x04u) == 0;
   switch (op) {
@@ -50,12 +50,12 @@ void Interpreter::System(std::uint32_t op) {
       (void)Hub(HubOp::LockRet, Pop());
       break;
     case 0x23:
-      Wait(kWaitcnt, Pop(), 0);
+      Wait(Waitcnt, Pop(), 0);
       break;
     case 0x27: {
       const std::uint32_t pixels = Pop();
       const std::uint32_t colors = Pop();
-      Wait(kWaitvid, colors, pixels);
+      Wait(Waitvid, colors, pixels);
       break;
     }
     case 0x28:
@@ -64,13 +64,13 @@ void Interpreter::System(std::uint32_t op) {
       const std::uint32_t code = Pop();
       const std::uint32_t id = Pop();
       const HubAnswer a = Hub(HubOp::CogInit, (par & 0xFFFCu) << 16 | (code & 0xFFFCu) << 2 | (id & 15u));
-      if (push) Push(a.carry ? kTrue : a.value);
+      if (push) Push(a.carry ? True : a.value);
       break;
     }
     case 0x29:
     case 0x2D: {
       const HubAnswer a = Hub(HubOp::LockNew, 0);
-      if (push) Push(a.carry ? kTrue : a.value);
+      if (push) Push(a.carry ? True : a.value);
       break;
     }
     case 0x2A:
@@ -79,7 +79,7 @@ void Interpreter::System(std::uint32_t op) {
     case 0x2F: {
       const bool set = (op & 1u) == 0;
       const HubAnswer a = Hub(set ? HubOp::LockSet : HubOp::LockClr, Pop());
-      if (push) Push(a.carry ? kTrue : 0u);
+      if (push) Push(a.carry ? True : 0u);
       break;
     }
     default:
@@ -97,8 +97,8 @@ void Interpreter::PrepareCog() {
   const std::uint32_t method = ident & 0xFFu;
   const std::uint32_t count = (ident >> 8) & 0xFFu;
   const std::uint32_t entry = Read(pbase_ + 4 * method, HubWidth::Long);
-  Write(stack, HubWidth::Long, kStopFrame);
-  Write(stack + 4, HubWidth::Long, kStopFrame);
+  Write(stack, HubWidth::Long, StopFrame);
+  Write(stack + 4, HubWidth::Long, StopFrame);
   const std::uint32_t dbase = stack + 8;
   Write(dbase, HubWidth::Long, 0);
   for (std::uint32_t i = count; i-- > 0;) Write(dbase + 4 + 4 * i, HubWidth::Long, Pop());
@@ -109,9 +109,9 @@ void Interpreter::PrepareCog() {
   Write(par + 6, HubWidth::Word, dbase);
   Write(par + 8, HubWidth::Word, pbase_ + (entry & 0xFFFFu));
   Write(par + 10, HubWidth::Word, dcurr);
-  Work(cost::kSystem + cost::kElement * count);
-  Push(kTrue);
-  Push(kInterpreterAddress);
+  Work(cost::System + cost::Element * count);
+  Push(True);
+  Push(InterpreterAddress);
   Push(par);
 }
 
@@ -120,31 +120,31 @@ void Interpreter::WaitPins(std::uint32_t op) {
   (void)Pop();
   const std::uint32_t mask = Pop();
   const std::uint32_t state = Pop();
-  Work(cost::kSystem);
-  Wait(op == 0x1B ? kWaitpeq : kWaitpne, state, mask);
+  Work(cost::System);
+  Wait(op == 0x1B ? Waitpeq : Waitpne, state, mask);
 }
 
 void Interpreter::Wait(std::uint32_t opcode, std::uint32_t d, std::uint32_t s) {
-  Work(cost::kWait);
-  cog_.ram[kWaitD] = d;
-  cog_.ram[kWaitS] = s;
+  Work(cost::Wait);
+  cog_.ram[WaitD] = d;
+  cog_.ram[WaitS] = s;
   // WAITCNT writes D + S back by default; the interpreter does not use it again.
-  const std::uint32_t zcri = opcode == kWaitcnt ? 0b0010u : 0b0000u;
+  const std::uint32_t zcri = opcode == Waitcnt ? 0b0010u : 0b0000u;
   cog_.pc = 0;
-  cog_.Execute(opcode << 26 | zcri << 22 | 0xFu << 18 | kWaitD << 9 | kWaitS);
+  cog_.Execute(opcode << 26 | zcri << 22 | 0xFu << 18 | WaitD << 9 | WaitS);
   cog_.pc = 0;
 }
 
 // BYTEFILL/WORDFILL/LONGFILL(address, value, count).
 void Interpreter::Fill(std::uint32_t op) {
   const auto width = static_cast<HubWidth>(op - 0x18);
-  const std::uint32_t count = std::min(Pop(), kMostElements);
+  const std::uint32_t count = std::min(Pop(), MostElements);
   const std::uint32_t value = Pop();
   const std::uint32_t address = Pop();
-  Work(cost::kSystem);
+  Work(cost::System);
   for (std::uint32_t i = 0; i < count; ++i) {
     Write(address + i * Bytes(width), width, value);
-    Work(cost::kElement);
+    Work(cost::Element);
   }
 }
 
@@ -152,25 +152,25 @@ void Interpreter::Fill(std::uint32_t op) {
 // buffer, whichever way they overlap.
 void Interpreter::Move(std::uint32_t op) {
   const auto width = static_cast<HubWidth>(op - 0x1C);
-  const std::uint32_t count = std::min(Pop(), kMostElements);
+  const std::uint32_t count = std::min(Pop(), MostElements);
   const std::uint32_t source = Pop();
   const std::uint32_t destination = Pop();
-  Work(cost::kSystem);
+  Work(cost::System);
   const std::uint32_t size = Bytes(width);
   const bool backwards = destination > source;
   for (std::uint32_t n = 0; n < count; ++n) {
     const std::uint32_t i = backwards ? count - 1 - n : n;
     Write(destination + i * size, width, Read(source + i * size, width));
-    Work(cost::kElement);
+    Work(cost::Element);
   }
 }
 
 void Interpreter::StringSize() {
   const std::uint32_t address = Pop();
   std::uint32_t n = 0;
-  while (n < kMostElements && Read(address + n, HubWidth::Byte) != 0) {
+  while (n < MostElements && Read(address + n, HubWidth::Byte) != 0) {
     ++n;
-    Work(cost::kElement);
+    Work(cost::Element);
   }
   Push(n);
 }
@@ -179,17 +179,17 @@ void Interpreter::StringCompare() {
   const std::uint32_t b = Pop();
   const std::uint32_t a = Pop();
   bool equal = true;
-  for (std::uint32_t i = 0; i < kMostElements; ++i) {
+  for (std::uint32_t i = 0; i < MostElements; ++i) {
     const std::uint32_t x = Read(a + i, HubWidth::Byte);
     const std::uint32_t y = Read(b + i, HubWidth::Byte);
-    Work(cost::kElement);
+    Work(cost::Element);
     if (x != y) {
       equal = false;
       break;
     }
     if (x == 0) break;
   }
-  Push(equal ? kTrue : 0u);
+  Push(equal ? True : 0u);
 }
 
 }  // namespace virk::sim::spin

@@ -9,11 +9,11 @@ namespace virk::sim::spin {
 
 namespace {
 
-constexpr std::uint32_t kRegisterBase = 0x1E0;
+constexpr std::uint32_t RegisterBase = 0x1E0;
 // Registers of the interpreter that compiled code reads: COGID is the cog's number kept at start,
 // and the stack pointer lets COGINIT of a method reach into the stack.
-constexpr std::uint32_t kCogIdRegister = 0x1E9;
-constexpr std::uint32_t kStackPointerRegister = 0x1EF;
+constexpr std::uint32_t CogIdRegister = 0x1E9;
+constexpr std::uint32_t StackPointerRegister = 0x1EF;
 
 std::uint32_t FieldMask(std::uint32_t bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
@@ -32,7 +32,7 @@ std::uint32_t WidthMask(HubWidth width) {
 void Interpreter::VariableOp(std::uint32_t op) {
   Target target;
   target.address = ((op & 0x20u) ? dbase_ : vbase_) + (op & 0x1Cu);
-  Work(cost::kAddress - 1);
+  Work(cost::Address - 1);
   Apply(target, static_cast<Access>(op & 3u));
 }
 
@@ -55,7 +55,7 @@ void Interpreter::MemoryOp(std::uint32_t op) {
       break;
   }
   target.address = (target.address + (index << static_cast<std::uint32_t>(target.width))) & 0xFFFFu;
-  Work(cost::kAddress);
+  Work(cost::Address);
   Apply(target, static_cast<Access>(op & 3u));
 }
 
@@ -63,10 +63,10 @@ void Interpreter::MemoryOp(std::uint32_t op) {
 // stack). A range given high to low reads and writes in order; low to high, in reverse.
 void Interpreter::RegisterOp(std::uint32_t op) {
   const std::uint32_t b = Fetch();
-  Work(cost::kOperandByte);
+  Work(cost::OperandByte);
   Target target;
-  target.is_register = true;
-  target.address = kRegisterBase + (b & 0x1Fu);
+  target.isRegister = true;
+  target.address = RegisterBase + (b & 0x1Fu);
   if (op == 0x3D) {
     target.low = Pop() & 31u;
     target.bits = 1;
@@ -77,15 +77,15 @@ void Interpreter::RegisterOp(std::uint32_t op) {
     target.low = target.reversed ? first : second;
     target.bits = (target.reversed ? second - first : first - second) + 1;
   }
-  Work(cost::kAddress);
+  Work(cost::Address);
   Apply(target, static_cast<Access>((b >> 5) & 3u));
 }
 
 void Interpreter::SpecialOp(std::uint32_t op) {
   Target target;
-  target.is_register = true;
+  target.isRegister = true;
   target.address = reg::Par + (Pop() & 15u);
-  Work(cost::kAddress);
+  Work(cost::Address);
   Apply(target, static_cast<Access>(op - 0x24));
 }
 
@@ -107,12 +107,12 @@ void Interpreter::Apply(const Target& target, Access access) {
 }
 
 std::uint32_t Interpreter::Load(const Target& target) {
-  if (!target.is_register) return Read(target.address, target.width);
+  if (!target.isRegister) return Read(target.address, target.width);
   std::uint32_t whole = 0;
-  if (target.address == kStackPointerRegister) {
+  if (target.address == StackPointerRegister) {
     whole = dcurr_;
-  } else if (target.address == kCogIdRegister) {
-    whole = static_cast<std::uint32_t>(cog_.id());
+  } else if (target.address == CogIdRegister) {
+    whole = static_cast<std::uint32_t>(cog_.Id());
   } else {
     whole = cog_.Source(target.address);  // read as an instruction's source: CNT, INA and PHSx live
   }
@@ -121,7 +121,7 @@ std::uint32_t Interpreter::Load(const Target& target) {
 }
 
 void Interpreter::Store(const Target& target, std::uint32_t value) {
-  if (!target.is_register) {
+  if (!target.isRegister) {
     Write(target.address, target.width, value);
     return;
   }
@@ -136,10 +136,10 @@ void Interpreter::Store(const Target& target, std::uint32_t value) {
 // one in place); below $40 the special forms.
 void Interpreter::Assign(const Target& target) {
   const std::uint32_t a = Fetch();
-  Work(cost::kOperandByte + cost::kAssign);
+  Work(cost::OperandByte + cost::Assign);
   const bool push = (a & 0x80u) != 0;
   const std::uint32_t code = a & 0x7Fu;
-  const std::uint32_t wrap = target.is_register ? FieldMask(target.bits) : WidthMask(target.width);
+  const std::uint32_t wrap = target.isRegister ? FieldMask(target.bits) : WidthMask(target.width);
   std::uint32_t result = 0;
 
   if (code & 0x40u) {
@@ -166,14 +166,14 @@ void Interpreter::Assign(const Target& target) {
     const auto v = static_cast<std::int32_t>(next);
     const auto lo = static_cast<std::int32_t>(up ? from : to);
     const auto hi = static_cast<std::int32_t>(up ? to : from);
-    Work(cost::kBranch);
+    Work(cost::Branch);
     if (v >= lo && v <= hi) pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
     return;
   } else {
     const std::uint32_t x = Load(target);
     switch (code & 0x38u) {
       case 0x08:  // ?x forward, x? reverse ($0C)
-        Work(cost::kRandom);
+        Work(cost::Random);
         result = Random(x, (code & 0x04u) ? RandomDirection::Reverse : RandomDirection::Forward);
         Store(target, result);
         break;
