@@ -1,7 +1,9 @@
 #include "core/number_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <system_error>
 
 namespace virk {
 
@@ -39,6 +41,34 @@ DecimalText ReadDecimal(std::string_view text) {
     d.low32 = d.low32 * 10u + digit;
   }
   return d;
+}
+
+std::optional<std::uint32_t> ParseTypedLong(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  text = text.substr(0, text.find(' '));
+  int base = 10;
+  if (text.starts_with("$")) {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (text.starts_with("%")) {
+    base = 2;
+    text.remove_prefix(1);
+  }
+  bool negative = false;
+  if (base == 10 && (text.starts_with("-") || text.starts_with("+"))) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (base == 10 && value > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return std::nullopt;
+  if (value > 0xFFFFFFFFull) return std::nullopt;
+  const auto word = static_cast<std::uint32_t>(value);
+  return negative ? 0u - word : word;
 }
 
 std::int32_t DecimalText::Saturated() const {

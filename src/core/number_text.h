@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ struct DecimalText {
   std::uint32_t Wrapped() const { return negative ? 0u - low32 : low32; }
 };
 DecimalText ReadDecimal(std::string_view text);
+
+// A long as users type it into a field: $hex, 0xhex, %binary or signed decimal,
+// after leading blanks and up to the first blank after it. Nothing for any other
+// text or for a value that does not fit 32 bits (decimal: -2^31 to 2^32 - 1).
+[[nodiscard]] std::optional<std::uint32_t> ParseTypedLong(std::string_view text);
 
 // Upper-case hexadecimal padded on the left with "0" to width; a longer text keeps
 // its leftmost characters. Width 0: no padding, no cut.

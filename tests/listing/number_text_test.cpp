@@ -1,6 +1,7 @@
 #include "core/number_text.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,36 @@ TEST(ReadDecimal, ReadsAndKeepsEachRuleForLargeValues) {
     EXPECT_EQ(d.Saturated(), c.saturated) << c.text;
     EXPECT_EQ(d.Wrapped(), c.wrapped) << c.text;
   }
+}
+
+TEST(ParseTypedLong, TakesTheFormsUsersTypeAndNothingElse) {
+  const struct {
+    const char* text;
+    std::optional<std::uint32_t> value;
+  } cases[] = {
+      {"$2A", 42u},
+      {"0x2a", 42u},
+      {"0X2A", 42u},
+      {"%101", 5u},
+      {"42", 42u},
+      {"+42", 42u},
+      {"-1", 0xFFFFFFFFu},
+      {"  7 and more", 7u},
+      {"4294967295", 0xFFFFFFFFu},
+      {"-2147483648", 0x80000000u},
+      {"$FFFFFFFF", 0xFFFFFFFFu},
+      // Beyond 32 bits, signs where only decimal takes them, and what is no number.
+      {"4294967296", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"$-1", std::nullopt},
+      {"%2", std::nullopt},
+      {"12ab", std::nullopt},
+      {"$", std::nullopt},
+      {"", std::nullopt},
+      {"lots", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseTypedLong(c.text), c.value) << c.text;
 }
 
 }  // namespace
