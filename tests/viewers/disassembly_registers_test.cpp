@@ -1,11 +1,12 @@
-// The disassembly column, the registers window's model and the routines that step
-// out uses, on a session without a board.
+// The disassembly column, the registers window's model, the routines that step out
+// uses and the names of places and longs, on a session without a board.
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "core/disassembler.h"
 #include "session/exec/exec.h"
+#include "session/exec/symbols.h"
 #include "session/source/source_acquisition.h"
 #include "viewer_fixture.h"
 
@@ -142,6 +143,35 @@ after         nop
     EXPECT_EQ(routine->name, c.routine);
   }
   EXPECT_EQ(RoutineAt(s, 0x11)->ret, 0x12);
+}
+
+TEST_F(InspectTest, PlacesAndLongsAreNamedByLabelsAndRegisters) {
+  Load(GroupsSource);
+  const struct {
+    int address;
+    const char* place;
+  } places[] = {
+      {0x05, "kernel"}, {0x0E, "hub"}, {0x11, "flow"}, {0x1F, "routine"}, {0x20, "routine"}, {0x22, "y"},
+  };
+  for (const auto& c : places) EXPECT_EQ(PlaceName(s, c.address), c.place) << std::hex << c.address;
+
+  // Registers by their names as written; labels without regard to case.
+  const struct {
+    const char* name;
+    std::optional<int> address;
+  } names[] = {
+      {"PAR", 0x1F0}, {"OUTA", 0x1F4},       {"outa", std::nullopt},
+      {"X", 0x21},    {"Routine_RET", 0x20}, {"", std::nullopt},
+  };
+  for (const auto& c : names) EXPECT_EQ(NamedAddress(s, c.name), c.address) << c.name;
+
+  // A planted breakpoint on x: the user's word shows.
+  s.debugger.mirror.shadowTable[0x21] = s.debugger.mirror.cogImage[0x21];
+  s.debugger.mirror.cogImage[0x21] = BreakInstruction;
+  s.debugger.mirror.cogImage[0x1F0] = 0x40;
+  EXPECT_EQ(InterpolateLongs(s, "x={x} y={Y} {nope} {PAR}{} {open"),
+            "x=" + CogValueText(5) + " y=" + CogValueText(0xFFFFFFFFu) + " {nope} " + CogValueText(0x40) +
+                "{} {open");
 }
 
 TEST_F(InspectTest, StepOutWithoutAReturnAddressRunsNothing) {
