@@ -84,7 +84,9 @@ void Execution::RunTo(std::uint32_t target) {
 
 void Execution::Continue() {
   runTarget_.reset();
-  if (!OnPlantedBreakpoint()) {
+  // A breakpoint of the user's where the cog stands that the last dump does not show
+  // goes in with the step off it, as the ones that were there do.
+  if (!OnPlantedBreakpoint() && !breakpoints_.Has(mirror_.programCounter)) {
     RunOn();
     return;
   }

@@ -108,6 +108,8 @@ class Execution {
   // breakpoint, or from the target itself, one step comes first.
   void RunTo(std::uint32_t target);
   // Runs on; off a planted breakpoint one step first, then on from where it ends.
+  // So also off a breakpoint of the user's that the cog stands on and that the
+  // caller has left unplanted.
   void Continue();
   // Breaks into the cog, has the kernel put the program back as loaded and holds
   // it at the start; the dump after it is the new set of the user's words.

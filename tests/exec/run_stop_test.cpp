@@ -52,6 +52,42 @@ TEST_F(RunStop, RunRightAfterCheckingStartsOnTheNewBreakpoint) {
   EXPECT_EQ(Field(1), "Run..");
 }
 
+TEST_F(RunStop, ContinueStepsOffTheBreakpointWhereTheCogStandsThenRunsOn) {
+  const Bytes stepWord =
+      Frames({Frame(KernelLetter::Low, Mov(2, 2) & 0xFFFF), Frame(KernelLetter::High, Mov(2, 2) >> 16),
+              Frame(KernelLetter::StepWord, 0x0D)});
+  const struct {
+    const char* what;
+    bool breakpoint;
+    bool planted;
+    Bytes first;  // what goes out with continue
+  } cases[] = {
+      {"no breakpoint", false, false, Frame(KernelLetter::Run, 0x0D)},
+      {"a planted one", true, true, stepWord},
+      // Set since the cog stopped: it goes in after the step, not before it.
+      {"one set since the stop", true, false, Frame(KernelLetter::Step, 0x0D)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect();
+    s.debugger.execution.Reset();
+    s.debugger.breakpoints.Clear();
+    SetUp();
+    s.debugger.mirror.programCounter = 0x0D;
+    if (c.breakpoint) Check(RowOf(0x0D));
+    if (c.planted) Planted(0x0D);
+    ContinueRun(s);
+    EXPECT_EQ(Sent(), c.first);
+    EXPECT_EQ(Field(1), "Run..");
+    if (!c.breakpoint) continue;
+    kernel->Send(ReportBytes(8));
+    BreakPoll(s);
+    const Bytes back = c.planted ? Bytes{} : Frame(KernelLetter::Break, 0x0D);
+    EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Dump, 0), back, Frame(KernelLetter::Run, 0x0E)}));
+    EXPECT_EQ(s.debugger.execution.State(), ExecState::Running);
+  }
+}
+
 TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
   Connect();
   s.debugger.mirror.programCounter = 0x0D;

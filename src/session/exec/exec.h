@@ -68,7 +68,8 @@ struct StepOutError {
 // goes to field 1.
 void RunToAddress(Session& s, std::uint32_t target, const std::string& status);
 // Runs on from the program counter as an editor's continue does: off a planted
-// breakpoint one step first, then on.
+// breakpoint, or one set where the cog stands since it stopped, one step first,
+// then on.
 void ContinueRun(Session& s);
 
 }  // namespace virk

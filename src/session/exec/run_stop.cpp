@@ -1,3 +1,7 @@
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "core/commands.h"
 #include "core/number_text.h"
 #include "session/exec/exec.h"
@@ -34,11 +38,18 @@ void CommandRun(Session& s) {
 
 void ContinueRun(Session& s) {
   if (RefusedForLostLink(s)) return;
-  ArmBreakpoints(s);
+  Execution& execution = s.debugger.execution;
+  const int pc = s.debugger.mirror.programCounter;
+  std::array<std::int32_t, CogLongs> rows = s.state.LineMap;
+  // A breakpoint set where the cog stands since it stopped: the cog carries out the
+  // user's word first, and the breakpoint goes in after that step.
+  if (pc >= 0 && pc < CogLongs && s.debugger.breakpoints.Has(pc) && !execution.OnPlantedBreakpoint())
+    rows[static_cast<std::size_t>(pc)] = 0;
+  execution.Arm(rows, s.state.CodedCount);
   RefreshCogViewer(s);
   s.listing.MarkAddressRow(s.state, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
   s.ui.SetStatus(StatusMessageField, "Run..");
-  s.debugger.execution.Continue();
+  execution.Continue();
 }
 
 void CommandStop(Session& s) {
