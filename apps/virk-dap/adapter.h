@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/ui_state.h"
+#include "debugger/execution.h"
 #include "ports/simulated_board.h"
 #include "protocol.h"
 #include "session/session.h"
@@ -25,7 +25,7 @@ class Board : public SimulatedBoard {
   virtual void Stop() = 0;
 };
 
-class Adapter final : public UiState::Observer {
+class Adapter final : public UiState::Observer, public Execution::Observer {
  public:
   // write takes each outgoing frame, already encoded.
   Adapter(Session& session, Board& board, std::function<void(const std::string&)> write);
@@ -35,8 +35,7 @@ class Adapter final : public UiState::Observer {
 
   // One frame from the client, or the reader's complaint about one.
   void HandleFrame(const Frame& frame);
-  // After every event of the loop: a stop of the cog becomes a stopped event, a lost
-  // link the end of the session.
+  // After every event of the loop: a lost link ends the session.
   void Notice();
   // An "Error" box of the session, told as output.
   void ShowError(const std::string& text);
@@ -45,17 +44,12 @@ class Adapter final : public UiState::Observer {
   // True once disconnect has been answered: the server exits.
   [[nodiscard]] bool Finished() const { return finished_; }
 
+  // Field 1's texts become output; the stops of the cog become stopped events and a
+  // logpoint's pause its message.
   void StatusChanged(int field) override;
+  void OnExecutionEvent(const ExecutionEvent& event) override;
 
  private:
-  // How the cog came to run, for the reason of the stop that ends it.
-  enum class Motion {
-    None,
-    Step,             // step in, step over: reason step
-    Continue,         // reason breakpoint
-    LeaveBreakpoint,  // continue from a breakpoint: one step, then run on
-    StepOut,          // running to target_: reason step there, else breakpoint
-  };
   enum class StartKind { Launch, Attach };
   enum class Reason { Entry, Step, Breakpoint, Pause };
 
@@ -75,23 +69,26 @@ class Adapter final : public UiState::Observer {
   void Output(const std::string& text, const char* category = "console");
 
   void Dispatch(const Request& request);
+  // Starting and ending (adapter.cpp).
   void Initialize(const Request& request);
   void Launch(const Request& request);
   void Attach(const Request& request);
   void Start(const Request& request, StartKind kind);
   void ConfigurationDone(const Request& request);
-  void SetBreakpoints(const Request& request);
-  void SetInstructionBreakpoints(const Request& request);
-  void SetExceptionBreakpoints(const Request& request);
-  void Continue(const Request& request);
-  void Next(const Request& request);
-  void StepIn(const Request& request);
-  void StepWith(const Request& request, int command);
-  void StepOut(const Request& request);
-  void Pause(const Request& request);
   void Restart(const Request& request);
   void Terminate(const Request& request);
   void Disconnect(const Request& request);
+  // Running and stopping (adapter.cpp).
+  void Continue(const Request& request);
+  void Next(const Request& request);
+  void StepIn(const Request& request);
+  void StepOut(const Request& request);
+  void Pause(const Request& request);
+  // Breakpoints (breakpoint_requests.cpp).
+  void SetBreakpoints(const Request& request);
+  void SetInstructionBreakpoints(const Request& request);
+  void SetExceptionBreakpoints(const Request& request);
+  // What the cog holds (inspection_requests.cpp).
   void Threads(const Request& request);
   void StackTrace(const Request& request);
   void Scopes(const Request& request);
@@ -101,33 +98,33 @@ class Adapter final : public UiState::Observer {
   void WriteMemory(const Request& request);
   void Disassemble(const Request& request);
 
+  // A program is being debugged; fails the request when not.
+  [[nodiscard]] bool NeedProgram(const Request& request);
   // Whether the request may go on; fails it when not (no program, or the cog runs).
   [[nodiscard]] bool NeedStopped(const Request& request);
   // The first motion after the configuration or a restart: stop on entry or run.
   void BeginRun();
-  void RunOn();
-  void LeaveBreakpoint(Motion then);
-  void ReportStopped(Reason reason);
+  // Stop: the run ends and the cog is set back to the start, also during a
+  // logpoint's pause.
+  void StopCog();
+  void OnStopped(const exec_event::Stopped& stop);
+  // A logpoint's message at the address, as output.
+  void LogpointHit(int address);
+  void ReportStopped(Reason reason, int address = -1);
   // Ends the debugged program: the cog stopped and set back, the simulated board ended.
   void EndProgram();
   void SendTerminated();
 
-  // Brings the listing's check boxes in line with the breakpoints the client holds.
+  // Sets the debugger's breakpoints to those the client holds.
   void ApplyBreakpoints();
-  [[nodiscard]] Json LineBreakpointsJson();
-  void LogpointHit(int row);
-  [[nodiscard]] std::string Interpolate(const std::string& message) const;
+  [[nodiscard]] Json LineBreakpointsJson() const;
 
   [[nodiscard]] int RowOfLine(int line) const;
   [[nodiscard]] int LineOfRow(int row) const;
   [[nodiscard]] int AddressedRow(int address) const;
-  [[nodiscard]] int RowAddressOf(int row) const;
   [[nodiscard]] bool IsSource(const Json& source) const;
   [[nodiscard]] Json SourceJson() const;
-  [[nodiscard]] std::string PlaceName(int address) const;
-  [[nodiscard]] std::optional<int> NamedAddress(const std::string& name) const;
   [[nodiscard]] Json LongVariable(const std::string& name, int address) const;
-  void WriteLong(int address, std::uint32_t value);
 
   Session& s_;
   Board& board_;
@@ -142,14 +139,15 @@ class Adapter final : public UiState::Observer {
   bool stopOnEntry_ = false;
   bool terminated_ = false;
   std::string sourcePath_;  // the debugged source, absolute
-  Motion motion_ = Motion::None;
-  int target_ = 0;  // where a step out stops
-  bool running_ = false;
+  // Where a step out under way ends; a logpoint on the way does not end it.
+  std::optional<std::uint32_t> stepOutTarget_;
   std::vector<std::string> errors_;  // "Error" boxes since the request began
 
   std::vector<LineBreakpoint> lineBreakpoints_;
   std::vector<InstructionBreakpoint> instructionBreakpoints_;
-  std::map<int, int> breakpointIdOfRow_;
+  // By cog address: the client's id of the breakpoint there, a logpoint's message.
+  std::map<int, int> breakpointIdAt_;
+  std::map<int, std::string> logMessageAt_;
   int nextBreakpointId_ = 1;
 };
 

@@ -12,6 +12,7 @@
 
 #include "adapter.h"
 #include "command_line.h"
+#include "debugger/execution.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/simulator_process.h"
 #include "platform/serial/termios_serial.h"
@@ -103,12 +104,15 @@ int main(int argc, char** argv) {
   dap::FrameReader reader;
   std::int64_t nextTick = clock.NowMs() + TimerTickMs;
   std::string chunk(64 * 1024, '\0');
+  const Execution& execution = session.debugger.execution;
   while (!adapter.Finished() && clientReading) {
     // With a link the tick keeps its pace and reports are read as they come; without
-    // one only the client wakes the loop.
+    // one only the client wakes the loop. A watchpoint's pause ends on time, not at
+    // the next tick, and the client is answered while it lasts.
     const bool ticking = session.debugger.client.Connected();
+    const std::int64_t wake = std::min(nextTick, execution.Deadline().value_or(nextTick));
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WatchedLinkDescriptor(session), POLLIN, 0}};
-    const int timeout = ticking ? static_cast<int>(std::max<std::int64_t>(0, nextTick - clock.NowMs())) : -1;
+    const int timeout = ticking ? static_cast<int>(std::max<std::int64_t>(0, wake - clock.NowMs())) : -1;
     if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) break;
 
     if (fds[0].revents != 0) {
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
       OnLinkInput(session);
       adapter.Notice();
     }
-    if (clock.NowMs() >= nextTick) {
+    const std::int64_t now = clock.NowMs();
+    if (now >= nextTick || now >= execution.Deadline().value_or(nextTick)) {
       if (session.debugger.client.Connected()) OnTimerTick(session);
       nextTick = clock.NowMs() + TimerTickMs;
       adapter.Notice();

@@ -147,6 +147,93 @@ test('breakpoints, steps, variables, memory and disassembly on the simulated boa
   }
 });
 
+// The outputs and stopped events in the order they came, and the answers to
+// requests sent along the way among them.
+function record(dc) {
+  const seen = [];
+  dc.on('output', (event) => seen.push(`output ${event.body.output.trimEnd()}`));
+  dc.on('stopped', (event) => seen.push(`stopped ${event.body.reason}`));
+  return seen;
+}
+
+const indexMatching = (seen, pattern, from = 0) => seen.findIndex((e, i) => i >= from && pattern.test(e));
+
+test('requests are answered during a logpoint\'s pause, and pause ends it', async () => {
+  const dc = client();
+  await dc.start();
+  try {
+    await dc.hitBreakpoint({ simulate: program }, { path: program, line: Line.call });
+    await dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [{ line: Line.addRounds, logMessage: 'rounds {rounds}' }] });
+    const seen = record(dc);
+    const at = {};
+    let hits = 0;
+    const done = new Promise((resolve, reject) => {
+      dc.on('output', (event) => {
+        if (event.body.output === 'Run..\n' && hits === 1 && !at.ranOn) at.ranOn = performance.now();
+        if (!/^rounds /.test(event.body.output)) return;
+        hits += 1;
+        if (hits === 1) {
+          // The cog stands at the logpoint for a moment and runs on by itself.
+          at.logged = performance.now();
+          dc.threadsRequest().then(() => {
+            at.answered = performance.now();
+            seen.push('answered threads');
+          }, reject);
+          dc.continueRequest({ threadId: 1 }).then(
+            () => reject(new Error('continue during the pause succeeded')),
+            (error) => seen.push(`answered continue: ${error.message}`));
+        } else if (hits === 2) {
+          Promise.all([dc.pauseRequest({ threadId: 1 }), stoppedAt(dc, 'pause', Line.entry)]).then(resolve, reject);
+        }
+      });
+    });
+    await dc.continueRequest({ threadId: 1 });
+    await done;
+    const trace = JSON.stringify(seen);
+    const first = indexMatching(seen, /^output rounds \$00000000 +0 +\(PC=\$011 /);
+    assert.ok(first >= 0, trace);
+    assert.deepStrictEqual(seen.slice(first + 1, first + 4),
+                           ['answered threads', 'answered continue: the cog is running', 'output Run..'], trace);
+    // The answer comes in the pause, not when it ends: well before the run on.
+    assert.ok(at.answered - at.logged < (at.ranOn - at.logged) / 2,
+              `answered after ${at.answered - at.logged} ms, ran on after ${at.ranOn - at.logged} ms`);
+    // Pause stops the cog in the second pause: it does not run on from there.
+    const second = indexMatching(seen, /^output rounds \$00000001 +1 +\(PC=\$011 /, first + 1);
+    assert.ok(second > first, trace);
+    assert.deepStrictEqual(seen.slice(second + 1, second + 2), ['output Stopped'], trace);
+    assert.deepStrictEqual(seen.slice(second + 3), ['stopped pause'], trace);
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('a step out logs the logpoints on its way and ends at its target', async () => {
+  const dc = client();
+  await dc.start();
+  try {
+    await dc.hitBreakpoint({ simulate: program }, { path: program, line: Line.sum });
+    await dc.setBreakpointsRequest({
+      source: { path: program },
+      breakpoints: [{ line: Line.sum }, { line: Line.loop, logMessage: 'total {total} n {N}' }],
+    });
+    // Three rounds of the loop instead of ten.
+    const labels = await variables(dc, 'Labels');
+    await dc.setVariableRequest({ variablesReference: labels.reference, name: 'n', value: '3' });
+    const seen = record(dc);
+    await Promise.all([dc.stepOutRequest({ threadId: 1 }), stoppedAt(dc, 'step', Line.shl)]);
+    const trace = JSON.stringify(seen);
+    // The loop adds n = 3, 2, 1 to total: the logpoint sees each sum before the add.
+    const logged = seen.filter((e) => /^output total/.test(e))
+      .map((e) => e.match(/^output total \$\w{8} +(\d+) n \$\w{8} +(\d+) +\(PC=\$014 /).slice(1).join(' '));
+    assert.deepStrictEqual(logged, ['0 3', '3 2', '5 1'], trace);
+    // Each stop on the way logs and runs on, without a pause; one stopped event at the end.
+    assert.deepStrictEqual(seen.filter((e) => !/^output total/.test(e)),
+                           [...Array(4).fill(['output Step Out to $00F', 'output Break']).flat(), 'stopped step'], trace);
+  } finally {
+    await dc.stop();
+  }
+});
+
 test('stop on entry, pause while running, disconnect', async () => {
   const dc = client();
   await dc.start();
@@ -158,6 +245,10 @@ test('stop on entry, pause while running, disconnect', async () => {
     ]);
     await dc.continueRequest({ threadId: 1 });
     await Promise.all([dc.pauseRequest({ threadId: 1 }), stoppedAt(dc, 'pause', Line.entry)]);
+    // A breakpoint set where the cog stands: continue carries out that line first and
+    // stops at the next breakpoint it meets, not where it stands.
+    await dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [{ line: Line.entry }, { line: Line.call }] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), stoppedAt(dc, 'breakpoint', Line.call)]);
   } finally {
     await dc.stop();
   }

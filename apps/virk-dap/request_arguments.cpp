@@ -1,0 +1,59 @@
+#include "request_arguments.h"
+
+#include <system_error>
+
+#include "core/number_text.h"
+
+namespace virk::dap {
+
+std::int64_t IntArgument(const Json& arguments, const char* name, std::int64_t fallback) {
+  const auto it = arguments.find(name);
+  return it != arguments.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+}
+
+std::string StringArgument(const Json& arguments, const char* name) {
+  const auto it = arguments.find(name);
+  return it != arguments.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool BoolArgument(const Json& arguments, const char* name, bool fallback) {
+  const auto it = arguments.find(name);
+  return it != arguments.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& path) {
+  const std::filesystem::path p(path);
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(p.is_absolute() ? p : base / p, ec);
+}
+
+std::optional<MemoryPlace> ParseReference(std::string_view reference) {
+  MemoryPlace place;
+  if (reference.starts_with("cog:")) {
+    place.space = Space::Cog;
+  } else if (reference.starts_with("hub:")) {
+    place.space = Space::Hub;
+  } else {
+    return std::nullopt;
+  }
+  reference.remove_prefix(4);
+  if (reference.size() > 12) return std::nullopt;
+  const std::optional<std::uint32_t> value = ParseTypedLong(reference);
+  if (!value || reference.starts_with("-") || reference.starts_with("%")) return std::nullopt;
+  place.byte = *value;
+  return place;
+}
+
+Result<MemoryPlace, std::string> MemoryArgument(const Json& arguments) {
+  const std::optional<MemoryPlace> place = ParseReference(StringArgument(arguments, "memoryReference"));
+  if (!place) return Failure(std::string("a memory reference is cog:0xAAA or hub:0xAAAA (a byte address)"));
+  return *place;
+}
+
+std::string ByteAddress(std::int64_t address) {
+  return "0x" + HexText(static_cast<std::uint32_t>(address), 3);
+}
+
+std::string CogReference(std::int64_t byte) { return "cog:" + ByteAddress(byte); }
+
+}  // namespace virk::dap
