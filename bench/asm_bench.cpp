@@ -1,4 +1,4 @@
-// Assembles the 48 corpus objects: from memory (the assembler alone) and from
+// Assembles the 48 corpus objects: from memory (decoding and the assembler) and from
 // their files (what virk-cli asm and virk-target do); and a chain of CON
 // constants written in reverse order, each defined by the one after it.
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/source_text.h"
 #include "sim/asm/assembler.h"
 
 namespace {
@@ -28,8 +29,9 @@ void AssembleCorpusFromMemory(benchmark::State& state) {
     sources.emplace_back(f.string(), std::string(std::istreambuf_iterator<char>(in), {}));
   }
   for (auto _ : state) {
-    for (const auto& [name, text] : sources) {
-      auto r = virk::pasm::Assemble(text, name, VIRK_CORPUS_DIR);
+    for (const auto& [name, bytes] : sources) {
+      const virk::SourceText text(bytes);
+      auto r = virk::pasm::Assemble(text.ChipText(), name, VIRK_CORPUS_DIR);
       if (!r.has_value()) state.SkipWithError(name.c_str());
       benchmark::DoNotOptimize(r);
     }

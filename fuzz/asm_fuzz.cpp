@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/source_text.h"
 #include "sim/asm/assembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto result = virk::pasm::Assemble(bytes, "fuzz.spin", "/nonexistent/virk-fuzz");
+  const virk::SourceText text(bytes);
+  auto result = virk::pasm::Assemble(text.ChipText(), "fuzz.spin", "/nonexistent/virk-fuzz");
   if (const auto* p = (result ? &result.value() : nullptr)) {
     // What callers rely on: the image lies inside the DAT bytes and fits a cog.
     if (p->imageOffset > p->dat.size() || p->cogImage.size() > 496) __builtin_trap();

@@ -9,6 +9,7 @@
 
 #include "core/debug_state.h"
 #include "core/number_text.h"
+#include "core/source_text.h"
 #include "core/ui_state.h"
 #include "files/read_file.h"
 #include "listing/listing_model.h"
@@ -27,35 +28,6 @@ constexpr std::string_view ResWarning =
 constexpr std::int64_t CounterMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t CounterMax = std::numeric_limits<std::int32_t>::max();
 std::int64_t Saturate(std::int64_t value) { return std::clamp(value, CounterMin, CounterMax); }
-
-enum class ByteOrder { LittleEndian, BigEndian };
-
-// UTF-16 (after the byte-order mark) to ISO 8859-1. A character beyond it, a
-// surrogate pair included, becomes one "?"; so does an odd byte left at the end,
-// which is half a character. CR, LF and NUL keep their codes, so lines split the
-// same way before and after the conversion.
-std::string Utf16ToLatin1(std::string_view bytes, ByteOrder order) {
-  std::string text;
-  text.reserve(bytes.size() / 2 + 1);
-  const std::size_t units = bytes.size() / 2;
-  const std::size_t low = order == ByteOrder::LittleEndian ? 0 : 1;
-  auto unit = [&](std::size_t i) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i + low]) |
-                                      static_cast<unsigned char>(bytes[2 * i + 1 - low]) << 8);
-  };
-  for (std::size_t i = 0; i < units; ++i) {
-    const std::uint16_t u = unit(i);
-    if (u <= 0xFF) {
-      text.push_back(static_cast<char>(u));
-      continue;
-    }
-    text.push_back('?');
-    const bool high = u >= 0xD800 && u <= 0xDBFF;
-    if (high && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) ++i;
-  }
-  if (bytes.size() % 2 != 0) text.push_back('?');
-  return text;
-}
 
 // A-Z and 0xC0..0xDE move up by 32; every other byte stays.
 char Lower(char ch) {
@@ -298,16 +270,8 @@ void ParseContents(std::string_view contents, const std::string& path, DebugStat
   listing.Clear();
   state.LineMap.fill(0);
 
-  std::string converted;
-  std::string_view text = contents;
-  // The mark read in the file's own order; a big-endian file is read as such, too.
-  if (contents.starts_with("\xFF\xFE")) {
-    converted = Utf16ToLatin1(contents.substr(2), ByteOrder::LittleEndian);
-    text = converted;
-  } else if (contents.starts_with("\xFE\xFF")) {
-    converted = Utf16ToLatin1(contents.substr(2), ByteOrder::BigEndian);
-    text = converted;
-  }
+  const SourceText source(contents);
+  const std::string_view text = source.Latin1();
 
   SourceParser parser(state, listing, hooks);
   const std::size_t size = text.size();

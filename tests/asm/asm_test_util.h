@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/source_text.h"
 #include "sim/asm/assembler.h"
 
 namespace virk::pasm {
 
-// Assembles source text; on a fault the test fails with its diagnostic.
+// Assembles a source file's bytes, decoded as a load decodes them; on a fault the
+// test fails with its diagnostic.
 inline Program AssembleOk(const std::string& source) {
-  auto r = Assemble(source, "test.spin");
+  const SourceText text(source);
+  auto r = Assemble(text.ChipText(), "test.spin");
   if (auto* d = (r ? nullptr : &r.error())) {
     ADD_FAILURE() << d->Text() << "\nin:\n" << source;
     return {};
@@ -22,7 +25,8 @@ inline Program AssembleOk(const std::string& source) {
 
 // The diagnostic of a source that must not assemble.
 inline Diagnostic AssembleFails(const std::string& source) {
-  auto r = Assemble(source, "test.spin");
+  const SourceText text(source);
+  auto r = Assemble(text.ChipText(), "test.spin");
   if (auto* d = (r ? nullptr : &r.error())) return *d;
   ADD_FAILURE() << "assembled, but should not:\n" << source;
   return {};

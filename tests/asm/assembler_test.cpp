@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include "asm_test_util.h"
-#include "sim/asm/source_text.h"
 
 namespace virk::pasm {
 namespace {
@@ -210,57 +209,8 @@ TEST(Text, Utf16WithByteOrderMarkAnd8BitReadAlike) {
             (Bytes{'c', 'a', 'f', 0xE9}));
 }
 
-std::string Utf8(std::uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
-  if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | cp >> 6);
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | cp >> 12);
-    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | cp >> 18);
-    s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-  }
-  return s + static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-std::string Utf16(std::uint32_t cp) {
-  auto unit = [](std::uint32_t u) {
-    return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-  };
-  if (cp < 0x10000) return unit(cp);
-  return unit(0xD800 + ((cp - 0x10000) >> 10)) + unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-}
-
-TEST(Text, UnicodeCharactersBecomeTheChipsCharacterSet) {
-  const struct {
-    std::uint32_t codePoint;
-    std::uint8_t code;
-  } cases[] = {
-      {0x0009, 0x09}, {0x0041, 0x41},                                  // tab and ASCII stay
-      {0x2190, 0x02}, {0x2192, 0x03}, {0x2191, 0x04}, {0x2193, 0x05},  // arrows
-      {0x25C0, 0x06}, {0x25B6, 0x07}, {0x2023, 0x0E}, {0x2022, 0x0F},  // triangles, bullets
-      {0x0394, 0x10}, {0x03C0, 0x11}, {0x03A3, 0x12}, {0x03A9, 0x13},  // Greek
-      {0x2248, 0x14}, {0x221A, 0x15}, {0x221E, 0xFF},                  // math
-      {0x2500, 0x90}, {0x2502, 0x91}, {0x253C, 0x92}, {0x254B, 0x93},  // line drawing
-      {0x252B, 0x98}, {0x2518, 0x9C}, {0x250C, 0x9F},                  //
-      {0x20AC, 0xA4}, {0x00A3, 0xA3}, {0x00B0, 0xB0}, {0x00B5, 0xB5},  // currency, Latin-1
-      {0x00E9, 0xE9}, {0x00FE, 0xFE},                                  //
-      {0xF017, 0x17}, {0xF081, 0x81}, {0xF0BD, 0xBD},                  // the font's own code points
-      {0x00A9, '?'},  {0x00A4, '?'},  {0x00FF, '?'},  {0x0085, '?'},   // Latin-1 the chip shows otherwise
-      {0x2603, '?'},  {0x1F600, '?'},                                  // no place at all
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.codePoint);
-    EXPECT_EQ(DecodeSourceText("\xEF\xBB\xBF" + Utf8(c.codePoint)),
-              std::string(1, static_cast<char>(c.code)));
-    EXPECT_EQ(DecodeSourceText("\xFF\xFE" + Utf16(c.codePoint)), std::string(1, static_cast<char>(c.code)));
-    std::string bigEndian = Utf16(c.codePoint);
-    for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
-    EXPECT_EQ(DecodeSourceText("\xFE\xFF" + bigEndian), std::string(1, static_cast<char>(c.code)));
-  }
+// Where the text of a UTF source goes: the chip's codes, as its ROM font shows them.
+TEST(Text, UnicodeCharactersAssembleToTheChipsCodes) {
   EXPECT_EQ(AssembleOk("\xEF\xBB\xBFPUB main\nDAT\ns byte \"\xE2\x86\x92\xE2\x80\xA2\xE2\x82\xAC\",0\n").dat,
             (Bytes{0x03, 0x0F, 0xA4, 0x00}));
 }

@@ -9,10 +9,10 @@
 #include <unordered_map>
 
 #include "core/instruction_table.h"
+#include "core/source_text.h"
 #include "files/read_file.h"
 #include "sim/asm/expression.h"
 #include "sim/asm/lexer.h"
-#include "sim/asm/source_text.h"
 
 namespace virk::pasm {
 
@@ -101,8 +101,8 @@ class ObjectLibrary {
 
 class Assembler {
  public:
-  Assembler(std::string_view bytes, std::string fileName, std::filesystem::path directory, int depth)
-      : text_(DecodeSourceText(bytes)), fileName_(std::move(fileName)), objects_(directory, depth + 1) {}
+  Assembler(std::string_view text, std::string fileName, std::filesystem::path directory, int depth)
+      : text_(text), fileName_(std::move(fileName)), objects_(directory, depth + 1) {}
 
   AssembleResult Run();
   // Only the CON blocks (for an object that another one names).
@@ -143,7 +143,7 @@ class Assembler {
   std::uint32_t CogLong() const { return static_cast<std::uint32_t>(at_.cog / 4); }
   const Token& Tok(std::size_t i) const { return tokens_[i]; }
 
-  std::string text_;
+  std::string_view text_;  // the caller's; the tokens point into it
   std::string fileName_;
   ObjectLibrary objects_;
   ObjectConstantLookup objectLookup_;
@@ -196,7 +196,9 @@ ObjectConstant ObjectLibrary::Constant(const std::string& file, const std::strin
       if (!path.empty()) {
         const FileContents contents = ReadRegularFile(path.string());
         if (contents) {
-          object.table = Assembler(*contents, path.string(), path.parent_path(), depth_).ConstantsOnly();
+          const SourceText text(*contents);
+          object.table =
+              Assembler(text.ChipText(), path.string(), path.parent_path(), depth_).ConstantsOnly();
         } else {
           object.problem = contents.error().Message(path.string());
         }
@@ -835,15 +837,16 @@ AssembleResult Assembler::Run() {
 
 }  // namespace
 
-AssembleResult Assemble(std::string_view bytes, const std::string& fileName,
+AssembleResult Assemble(std::string_view text, const std::string& fileName,
                         const std::filesystem::path& directory) {
-  return Assembler(bytes, fileName, directory, 0).Run();
+  return Assembler(text, fileName, directory, 0).Run();
 }
 
 AssembleResult AssembleFile(const std::filesystem::path& path) {
   const FileContents contents = ReadRegularFile(path.string());
   if (!contents) return Failure{Diagnostic{path.string(), 0, 0, contents.error().Message(path.string())}};
-  return Assemble(*contents, path.string(), path.parent_path());
+  const SourceText text(*contents);
+  return Assemble(text.ChipText(), path.string(), path.parent_path());
 }
 
 }  // namespace virk::pasm

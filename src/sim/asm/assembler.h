@@ -44,12 +44,14 @@ struct Program {
 
 using AssembleResult = Result<Program, Diagnostic>;
 
-// Assembles the bytes of a source file. fileName names it in diagnostics;
-// directory is where the files named in OBJ blocks are looked for.
-[[nodiscard]] AssembleResult Assemble(std::string_view bytes, const std::string& fileName,
+// Assembles a source's text in the chip's character set (SourceText::ChipText).
+// fileName names it in diagnostics; directory is where the files named in OBJ
+// blocks are looked for.
+[[nodiscard]] AssembleResult Assemble(std::string_view text, const std::string& fileName,
                                       const std::filesystem::path& directory = {});
 
-// Reads and assembles a file; a file that cannot be read gives a diagnostic at line 0.
+// Reads a file, decodes it and assembles it; a file that cannot be read gives a
+// diagnostic at line 0.
 [[nodiscard]] AssembleResult AssembleFile(const std::filesystem::path& path);
 
 }  // namespace virk::pasm

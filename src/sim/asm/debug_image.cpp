@@ -4,6 +4,7 @@
 #include <bit>
 #include <optional>
 
+#include "core/source_text.h"
 #include "files/read_file.h"
 
 namespace virk::pasm {
@@ -106,7 +107,8 @@ AssembleResult AssembleForDebugImage(const std::filesystem::path& path) {
   if (!text) return assembled;
   // After a DAT section a PUB line starts a method; plain assembly needs its DAT keyword first.
   for (const std::string& variant : {*text + "\nPUB boot\n", "DAT\n" + *text + "\nPUB boot\n"}) {
-    auto again = Assemble(variant, path.string(), path.parent_path());
+    const SourceText variantText(variant);
+    auto again = Assemble(variantText.ChipText(), path.string(), path.parent_path());
     if (again && again->datOffset == 8 && again->dat.size() == assembled->dat.size()) return again;
   }
   return assembled;

@@ -1,10 +1,13 @@
-#include "sim/asm/source_text.h"
+#include "core/source_text.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-namespace virk::pasm {
+namespace virk {
 
 namespace {
 
@@ -85,23 +88,59 @@ std::uint8_t ChipCharacter(std::uint32_t codePoint) {
   return '?';
 }
 
-enum class ByteOrder { LittleEndian, BigEndian };
+// The 16-bit units of UTF-16 bytes after the mark; an odd byte at the end is half a
+// unit and none of them.
+class Utf16Units {
+ public:
+  Utf16Units(std::string_view bytes, SourceEncoding encoding)
+      : bytes_(bytes), low_(encoding == SourceEncoding::Utf16LittleEndian ? 0 : 1) {}
+  std::size_t Count() const { return bytes_.size() / 2; }
+  bool HalfUnitLeft() const { return bytes_.size() % 2 != 0; }
+  std::uint16_t operator[](std::size_t i) const {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[2 * i + low_]) |
+                                      static_cast<unsigned char>(bytes_[2 * i + 1 - low_]) << 8);
+  }
 
-std::string FromUtf16(std::string_view bytes, ByteOrder order) {
+ private:
+  std::string_view bytes_;
+  std::size_t low_;
+};
+
+bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::string Utf16ToLatin1(const Utf16Units& units) {
+  std::string text;
+  text.reserve(units.Count() + 1);
+  const std::size_t count = units.Count();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t u = units[i];
+    if (u <= 0xFF) {
+      text.push_back(static_cast<char>(u));
+      continue;
+    }
+    text.push_back('?');
+    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) ++i;
+  }
+  if (units.HalfUnitLeft()) text.push_back('?');
+  return text;
+}
+
+std::string Utf16ToChip(const Utf16Units& units) {
   std::string out;
-  out.reserve(bytes.size() / 2);
-  const std::size_t low = order == ByteOrder::LittleEndian ? 0 : 1;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const std::uint32_t unit = static_cast<std::uint8_t>(bytes[i + low]) |
-                               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1 - low])) << 8;
-    // A surrogate pair is one character, and the chip has none up there.
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) i += 2;
-    out.push_back(static_cast<char>(ChipCharacter(unit)));
+  out.reserve(units.Count());
+  const std::size_t count = units.Count();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t u = units[i];
+    // A surrogate pair is one character, and the chip has none up there; the half
+    // unit at the end is dropped.
+    if (IsHighSurrogate(u) && i + 1 < count) ++i;
+    out.push_back(static_cast<char>(ChipCharacter(u)));
   }
   return out;
 }
 
-std::string FromUtf8(std::string_view bytes) {
+std::string Utf8ToChip(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -120,13 +159,35 @@ std::string FromUtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace
-
-std::string DecodeSourceText(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), ByteOrder::LittleEndian);
-  if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), ByteOrder::BigEndian);
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return FromUtf8(bytes.substr(3));
-  return std::string(bytes);
+SourceEncoding EncodingOf(std::string_view bytes) {
+  // The mark read in the file's own order; a big-endian file is read as such, too.
+  if (bytes.starts_with("\xFF\xFE")) return SourceEncoding::Utf16LittleEndian;
+  if (bytes.starts_with("\xFE\xFF")) return SourceEncoding::Utf16BigEndian;
+  if (bytes.starts_with("\xEF\xBB\xBF")) return SourceEncoding::Utf8;
+  return SourceEncoding::EightBit;
 }
 
-}  // namespace virk::pasm
+bool IsUtf16(SourceEncoding encoding) {
+  return encoding == SourceEncoding::Utf16LittleEndian || encoding == SourceEncoding::Utf16BigEndian;
+}
+
+}  // namespace
+
+SourceText::SourceText(std::string_view bytes) : bytes_(bytes), encoding_(EncodingOf(bytes)) {}
+
+std::string_view SourceText::Latin1() const {
+  if (!IsUtf16(encoding_)) return bytes_;
+  if (!latin1_) latin1_ = Utf16ToLatin1(Utf16Units(bytes_.substr(2), encoding_));
+  return *latin1_;
+}
+
+std::string_view SourceText::ChipText() const {
+  if (encoding_ == SourceEncoding::EightBit) return bytes_;
+  if (!chip_) {
+    chip_ = IsUtf16(encoding_) ? Utf16ToChip(Utf16Units(bytes_.substr(2), encoding_))
+                               : Utf8ToChip(bytes_.substr(3));
+  }
+  return *chip_;
+}
+
+}  // namespace virk
