@@ -13,6 +13,7 @@
 
 #include "core/debug_state.h"
 #include "core/ui_state.h"
+#include "listing/line_map.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
 
@@ -65,10 +66,11 @@ std::string Utf16(std::string_view text) {
 
 void Run(benchmark::State& state, const std::string& contents) {
   virk::DebugState debug;
+  virk::LineMap lineMap;
   virk::ListingModel listing;
   virk::UiState ui;
   for (auto _ : state) {
-    virk::ParseContents(contents, "bench.spin", debug, listing, ui);
+    virk::ParseContents(contents, "bench.spin", debug, lineMap, listing, ui);
     benchmark::DoNotOptimize(listing.RowCount());
   }
   if (listing.RowCount() != SourceLines) state.SkipWithError("unexpected row count");

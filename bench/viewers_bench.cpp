@@ -33,7 +33,7 @@ struct BenchSession {
     s.listing.AppendRow("", "        org     0");
     for (int a = 0; a < 496; ++a) {
       s.listing.AppendRow("", (a % 3 ? "        " : "label" + std::to_string(a) + "  ") + "mov     a, b");
-      s.state.LineMap[static_cast<std::size_t>(a)] = a + 1;
+      s.lineMap.SetRow(a, a + 1);
     }
   }
   // Every long changes, so every value cell is recoloured each time.

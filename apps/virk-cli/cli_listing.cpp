@@ -101,11 +101,11 @@ void PrintListing(Context& ctx, DisassemblyColumn column) {
     if (column == DisassemblyColumn::With) out << '\t' << ListingDisassembly(s, r).text;
     out << '\n';
   }
-  out << "CodedCount\t" << s.state.CodedCount << '\n';
+  out << "CodedCount\t" << s.lineMap.CodedCount() << '\n';
   out << "LineMap\t";
   const char* separator = "";
   for (int a = 0; a < CogLongs; ++a) {
-    const int row = s.state.LineMap[static_cast<std::size_t>(a)];
+    const int row = s.lineMap.RowOf(a);
     if (row == 0) continue;
     out << separator << HexText(static_cast<std::uint32_t>(a), 3) << '=' << row;
     separator = " ";

@@ -27,7 +27,7 @@ int Adapter::LineOfRow(int row) const {
 
 int Adapter::AddressedRow(int address) const {
   if (address < 0 || address >= CogLongs) return 0;
-  return s_.state.LineMap[static_cast<std::size_t>(address)];
+  return s_.lineMap.RowOf(address);
 }
 
 bool Adapter::IsSource(const Json& source) const {

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/cog_words.h"
 #include "core/colours.h"
-#include "core/instruction.h"
 #include "ports/desktop.h"
 
 namespace virk {
 
-inline constexpr int CogLongs = 512;
 inline constexpr int HubBlockBytes = 512;
 inline constexpr int IoBufferBytes = 4096;
 
@@ -20,19 +18,6 @@ inline constexpr int InaAddress = 498;
 inline constexpr int DiraAddress = 502;
 // The kernel owns 0..11; the user's code starts here.
 inline constexpr int ProgramStart = 12;
-
-using CogWords = std::array<std::uint32_t, CogLongs>;
-
-// A word of cog RAM at any address; 0 outside 0..511, since the parser's counter can
-// run past the end.
-inline std::uint32_t CogWordAt(const CogWords& words, std::int64_t address) {
-  return address >= 0 && address < CogLongs ? words[static_cast<std::size_t>(address)] : 0;
-}
-// The user's word at an address: the saved word wherever the cog holds a breakpoint.
-inline std::uint32_t EffectiveWord(const CogWords& cog, const CogWords& saved, std::int64_t address) {
-  const std::uint32_t word = CogWordAt(cog, address);
-  return word == BreakInstruction ? CogWordAt(saved, address) : word;
-}
 
 // The choices the record keeps, with the numbers they have always had.
 enum class RunMode : std::int32_t {
@@ -49,15 +34,9 @@ enum class QuitRequest : std::int32_t { None = 0, Requested = 1 };
 // lost link by the next open, a line that took no bytes by the next write it takes.
 enum class LinkFault { None, NotResponding, Lost };
 
-// What the session knows besides the debugger model: the listing's map, the port
+// What the session knows besides the debugger model and the listing: the port
 // chosen, the source and the marks of the windows.
 struct DebugState {
-  // Listing map.
-  // Listing row of each address, 0 for none. 32 bits wide: a listing can have more
-  // rows than a 16-bit entry holds, and a wrapped entry would name the wrong row.
-  std::array<std::int32_t, CogLongs> LineMap{};
-  std::int32_t CodedCount = 0;
-
   // Link, source and windows.
   std::int32_t ComNr = 6;
   std::string ComPort;  // a device path chosen by the user; "" means use ComNr

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/debug_state.h"
 #include "core/number_text.h"
 
 namespace virk {
@@ -107,9 +106,8 @@ void ListingModel::ScrollToRow(int row) {
   Notify([row](Observer& o) { o.ScrollRequested(row); });
 }
 
-void ListingModel::MarkAddressRow(const DebugState& state, int address, Colour colour) {
-  if (address < 0 || address >= CogLongs) return;
-  const int row = state.LineMap[static_cast<std::size_t>(address)];
+void ListingModel::MarkAddressRow(const LineMap& lineMap, int address, Colour colour) {
+  const int row = lineMap.RowOf(address);
   if (row == 0) return;
   const bool warning = colour == DefaultColour && rows_[static_cast<std::size_t>(row)].codeWarning;
   SetColour(row, ColourKind::Back, warning ? WarningColour : colour, 0);
@@ -125,10 +123,10 @@ int ListingModel::RowAddress(int row) const {
   return static_cast<int>(ParseHex(RowText(row, 0).substr(0, 3)));
 }
 
-void ListingModel::RefreshCodeColumn(const DebugState& state, const CogWords& cog, const CogWords& saved) {
-  const int end = std::min(state.CodedCount, CogLongs);
+void ListingModel::RefreshCodeColumn(const LineMap& lineMap, const CogWords& cog, const CogWords& saved) {
+  const int end = std::min(lineMap.CodedCount(), CogLongs);
   for (int a = 0; a < end; ++a) {
-    const int row = state.LineMap[static_cast<std::size_t>(a)];
+    const int row = lineMap.RowOf(a);
     if (row == 0) continue;
     SetRowText(row, 0, AddressText(cog, saved, a));
   }

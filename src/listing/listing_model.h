@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/cog_words.h"
 #include "core/colours.h"
-#include "core/debug_state.h"
+#include "listing/line_map.h"
 
 namespace virk {
 
@@ -62,15 +63,15 @@ class ListingModel {
 
   // A request that a view carries out: scroll as little as needed to show the row.
   void ScrollToRow(int row);
-  // Back colour of column 0 of the row LineMap gives for the address; on a row with
-  // a code warning, DefaultColour puts the warning back.
-  void MarkAddressRow(const DebugState& state, int address, Colour colour);
+  // Back colour of column 0 of the row the line map gives for the address; on a row
+  // with a code warning, DefaultColour puts the warning back.
+  void MarkAddressRow(const LineMap& lineMap, int address, Colour colour);
   // WarningColour behind the row's code cell, kept until the next parse.
   void SetCodeWarning(int row);
   // ParseHex of the first 3 characters of column 0; 0 for a row without an address.
   int RowAddress(int row) const;
   // Rewrites column 0 of every addressed row from the cog image.
-  void RefreshCodeColumn(const DebugState& state, const CogWords& cog, const CogWords& saved);
+  void RefreshCodeColumn(const LineMap& lineMap, const CogWords& cog, const CogWords& saved);
 
  private:
   template <typename F>

@@ -117,8 +117,9 @@ bool IsTerminator(char ch) {
 // One parse: the per-line rules and the completion. Nothing of it outlives Parse.
 class SourceParser {
  public:
-  SourceParser(DebugState& state, ListingModel& listing, const ParseHooks& hooks)
+  SourceParser(DebugState& state, LineMap& lineMap, ListingModel& listing, const ParseHooks& hooks)
       : state_(state),
+        lineMap_(lineMap),
         listing_(listing),
         cog_(hooks.cogImage ? *hooks.cogImage : NoWords()),
         saved_(hooks.savedWords ? *hooks.savedWords : NoWords()) {}
@@ -135,6 +136,7 @@ class SourceParser {
     return none;
   }
   DebugState& state_;
+  LineMap& lineMap_;
   ListingModel& listing_;
   const CogWords& cog_;
   const CogWords& saved_;
@@ -209,9 +211,9 @@ void SourceParser::Line(std::string_view raw, int line) {
 }
 
 void SourceParser::AddressLine(int row, const CodeFacts& facts) {
-  // Addresses outside cog RAM have no LineMap entry, and no breakpoint there is ever met.
+  // Addresses outside cog RAM have no line map entry, and no breakpoint there is ever met.
   if (counter_ >= 0 && counter_ < CogLongs) {
-    state_.LineMap[static_cast<std::size_t>(counter_)] = row;
+    lineMap_.SetRow(counter_, row);
   } else {
     listing_.SetCodeWarning(row);
     ++rowsBeyondCog_;
@@ -241,7 +243,7 @@ void SourceParser::Finish(const std::string& path, UiState& ui, const ParseHooks
     ui.SetStatus(StatusField, "COM not activ - no data received");
     listing_.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
   }
-  state_.CodedCount = static_cast<std::int32_t>(counter_);
+  lineMap_.SetCodedCount(static_cast<std::int32_t>(counter_));
   state_.SpinPath = DirectoryPart(path);
 
   const std::string fileName = FileNamePart(path);
@@ -265,15 +267,15 @@ void SourceParser::Finish(const std::string& path, UiState& ui, const ParseHooks
 
 }  // namespace
 
-void ParseContents(std::string_view contents, const std::string& path, DebugState& state,
+void ParseContents(std::string_view contents, const std::string& path, DebugState& state, LineMap& lineMap,
                    ListingModel& listing, UiState& ui, const ParseHooks& hooks) {
   listing.Clear();
-  state.LineMap.fill(0);
+  lineMap = LineMap{};
 
   const SourceText source(contents);
   const std::string_view text = source.Latin1();
 
-  SourceParser parser(state, listing, hooks);
+  SourceParser parser(state, lineMap, listing, hooks);
   const std::size_t size = text.size();
   std::size_t pos = 0;
   int lineNumber = 0;
@@ -293,14 +295,14 @@ std::string FileNamePart(const std::string& path) {
   return cut == path.npos ? path : path.substr(cut + 1);
 }
 
-void Parse(const std::string& path, DebugState& state, ListingModel& listing, UiState& ui,
+void Parse(const std::string& path, DebugState& state, LineMap& lineMap, ListingModel& listing, UiState& ui,
            const ParseHooks& hooks) {
   const FileContents contents = ReadRegularFile(path);
   if (!contents) {
     ui.SetStatus(StatusField, contents.error().Message(path));
     return;
   }
-  ParseContents(*contents, path, state, listing, ui, hooks);
+  ParseContents(*contents, path, state, lineMap, listing, ui, hooks);
 }
 
 }  // namespace virk

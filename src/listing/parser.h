@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/debug_state.h"
+#include "listing/line_map.h"
 
 namespace virk {
 
@@ -33,16 +34,16 @@ struct ParseHooks {
   bool linkOpen = false;
 };
 
-// Builds the listing from the source at path, fills LineMap and CodedCount, sets
+// Builds the listing from the source at path and its line map, sets
 // SpinPath, the window title and status field 1. A file that cannot be read (not
 // there, a directory, a FIFO, too large) changes nothing but the status text,
 // which says why.
-void Parse(const std::string& path, DebugState& state, ListingModel& listing, UiState& ui,
+void Parse(const std::string& path, DebugState& state, LineMap& lineMap, ListingModel& listing, UiState& ui,
            const ParseHooks& hooks = {});
 
 // The same parse over a file's bytes already in memory; path only names the file
 // (for SpinPath and the window title).
-void ParseContents(std::string_view contents, const std::string& path, DebugState& state,
+void ParseContents(std::string_view contents, const std::string& path, DebugState& state, LineMap& lineMap,
                    ListingModel& listing, UiState& ui, const ParseHooks& hooks = {});
 
 }  // namespace virk

@@ -6,6 +6,7 @@
 #include "core/debug_state.h"
 #include "core/ui_state.h"
 #include "debugger/debugger.h"
+#include "listing/line_map.h"
 #include "listing/listing_model.h"
 #include "ports/services.h"
 #include "session/shell_state.h"
@@ -42,7 +43,7 @@ class ExecutionPresenter final : public Execution::Observer, public Breakpoints:
   Session& s_;
 };
 
-// One debugging session: the debugger model, the state record, the listing, what
+// One debugging session: the debugger model, the state record, the listing and its line map, what
 // window 0 shows, the viewers' models, the shell's values and the services of the
 // front end, with the presenters that keep the views in line with the model.
 struct Session {
@@ -50,6 +51,7 @@ struct Session {
   Debugger debugger{services};
   DebugState state;
   ListingModel listing;
+  LineMap lineMap;
   UiState ui;
   ShellState shell;
   ViewerState viewers;

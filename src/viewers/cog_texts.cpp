@@ -30,13 +30,13 @@ std::string CogValueText(std::uint32_t value) {
   return text;
 }
 
-std::string CogLabel(const DebugState& state, const ListingModel& listing, int address) {
+std::string CogLabel(const LineMap& lineMap, const ListingModel& listing, int address) {
   if (const std::string_view name = SpecialRegisterName(static_cast<std::uint32_t>(address)); !name.empty()) {
     std::string label(name);
     label.resize(4, ' ');  // the labels of the special registers are four characters wide
     return label;
   }
-  const std::string& text = listing.RowText(state.LineMap[static_cast<std::size_t>(address)], 1);
+  const std::string& text = listing.RowText(lineMap.RowOf(address), 1);
   const auto blank = text.find(' ');
   return blank == std::string::npos ? std::string() : text.substr(0, blank + 1);
 }

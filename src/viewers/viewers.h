@@ -9,6 +9,7 @@
 namespace virk {
 
 struct DebugState;
+class LineMap;
 class ListingModel;
 
 // Control numbers of the windows' controls (unique over all windows).
@@ -60,7 +61,7 @@ std::string BinaryText(std::uint32_t value);
 std::string CogValueText(std::uint32_t value);
 // The label of cog address a: a register name from 496 on, else the listing
 // row's source text up to and including its first blank.
-std::string CogLabel(const DebugState& state, const ListingModel& listing, int address);
+std::string CogLabel(const LineMap& lineMap, const ListingModel& listing, int address);
 // The value an "=" entry stands for; nothing when the text does not begin with "=".
 bool ParseCogEntry(std::string_view text, std::uint32_t& value);
 

@@ -39,13 +39,14 @@ TEST(Examples, ListingAddressesMatchTheAssembler) {
     std::ifstream in(file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     auto state = std::make_unique<DebugState>();
+    LineMap lineMap;
     ListingModel listing;
     UiState ui;
-    ParseContents(text, file.string(), *state, listing, ui);
+    ParseContents(text, file.string(), *state, lineMap, listing, ui);
     for (const Symbol& s : p.symbols) {
       SCOPED_TRACE(s.name);
       ASSERT_LT(s.cogAddress, 512u);
-      const int row = state->LineMap[s.cogAddress];
+      const int row = lineMap.RowOf(s.cogAddress);
       ASSERT_GT(row, 0);
       const std::string local = s.name.substr(s.name.find(':') == std::string::npos ? 0 : s.name.find(':'));
       EXPECT_EQ(listing.RowText(row, 1).rfind(local, 0), 0u) << listing.RowText(row, 1);

@@ -11,8 +11,6 @@ namespace {
 
 TEST(DebugState, StartsEmpty) {
   const DebugState state;
-  EXPECT_EQ(state.CodedCount, 0);
-  for (std::int32_t row : state.LineMap) EXPECT_EQ(row, 0);
   EXPECT_EQ(state.ComNr, 6);
   EXPECT_EQ(state.DefaultRowColour, DefaultColour);
 }

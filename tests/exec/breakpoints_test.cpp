@@ -86,7 +86,7 @@ TEST_F(Breakpoints, ArmWithoutLinkStillRestoresTheImage) {
 
 TEST_F(Breakpoints, ArmStopsAtTheEndOfCogRam) {
   Connect();
-  s.state.CodedCount = 600;  // a source that runs past the end
+  s.lineMap.SetCodedCount(600);  // a source that runs past the end
   Check(RowOf(0x0C));
   ArmBreakpoints(s);
   EXPECT_EQ(Sent(), Frame(KernelLetter::Break, 0x0C));

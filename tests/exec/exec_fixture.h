@@ -105,7 +105,7 @@ class ExecTest : public ::testing::Test {
   // Rows after the org row; the cog (and the kernel double, once connected) hold the words.
   void Load(const std::vector<RowSpec>& rows) {
     s.listing.Clear();
-    s.state.LineMap.fill(0);
+    s.lineMap = LineMap{};
     s.listing.AppendRow("", "                org     0");
     int coded = 0;
     for (const RowSpec& r : rows) {
@@ -115,16 +115,16 @@ class ExecTest : public ::testing::Test {
       }
       s.debugger.mirror.cogImage[static_cast<std::size_t>(r.address)] = r.word;
       const int row = s.listing.AppendRow("", r.source);
-      s.state.LineMap[static_cast<std::size_t>(r.address)] = static_cast<std::int16_t>(row);
+      s.lineMap.SetRow(r.address, row);
       coded = std::max(coded, r.address + 1);
     }
-    s.state.CodedCount = coded;
+    s.lineMap.SetCodedCount(coded);
     s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
-    s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
+    s.listing.RefreshCodeColumn(s.lineMap, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
     if (kernel) kernel->SetCogImage(s.debugger.mirror.cogImage);
   }
 
-  int RowOf(int address) const { return s.state.LineMap[static_cast<std::size_t>(address)]; }
+  int RowOf(int address) const { return s.lineMap.RowOf(address); }
   void Select(int row) { s.listing.SetRowState(row, (s.listing.RowState(row) & RowChecked) | RowSelected); }
   // A breakpoint on the row's address, as a click on its check box sets one.
   void Check(int row, bool checked = true) {

@@ -19,7 +19,7 @@ class RunStop : public ExecTest {
 TEST_F(RunStop, RunSendsRunFromTheProgramCounter) {
   Connect();
   s.debugger.mirror.programCounter = 12;
-  s.listing.MarkAddressRow(s.state, 12, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, 12, CurrentLineColour);
   Check(RowOf(0x0E));
   CommandRun(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0E), {0x05, 0xF2, 0x0C, 0x00}}));
@@ -91,7 +91,7 @@ TEST_F(RunStop, ContinueStepsOffTheBreakpointWhereTheCogStandsThenRunsOn) {
 TEST_F(RunStop, StopResetsAndRenewsTheSavedWords) {
   Connect();
   s.debugger.mirror.programCounter = 0x0D;
-  s.listing.MarkAddressRow(s.state, 0x0D, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, 0x0D, CurrentLineColour);
   s.debugger.execution.Step(StepKind::Single);
   (void)Sent();
   s.debugger.breakpoints.SetTemporary(0, 0x0E);
@@ -143,7 +143,7 @@ TEST_F(RunStop, WithoutLinkCommandsChangeStateOnly) {
 
 TEST_F(RunStop, SetAddressMovesTheMark) {
   s.debugger.mirror.programCounter = 12;
-  s.listing.MarkAddressRow(s.state, 12, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, 12, CurrentLineColour);
   Select(RowOf(0x1C));
   CommandSetAddress(s);
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x1C);

@@ -195,7 +195,7 @@ TEST_F(ExecTest, StepCommandsArmShowAndStep) {
         {0x0E, 0, ""}});
   Check(RowOf(0x0E));
   s.debugger.mirror.programCounter = 0x0D;
-  s.listing.MarkAddressRow(s.state, 0x0D, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, 0x0D, CurrentLineColour);
   CommandStepOver(s);
   EXPECT_EQ(Sent(), Frames({Frame(KernelLetter::Break, 0x0E), Frame(KernelLetter::Break, 0x0E),
                             Frame(KernelLetter::Run, 0x0D)}));
@@ -212,7 +212,7 @@ TEST_F(ExecTest, StepCommandsArmShowAndStep) {
 TEST_F(ExecTest, StepWithoutLinkChangesStateAndSendsNothing) {
   Load({{0x10, DjnzImm(0x20, 0x12), ""}, {0x11, 5, ""}, {0x12, 6, ""}});
   s.debugger.mirror.programCounter = 0x10;
-  s.listing.MarkAddressRow(s.state, 0x10, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, 0x10, CurrentLineColour);
   CommandStep(s);
   EXPECT_EQ(Field(1), "Step");
   EXPECT_EQ(Back0(RowOf(0x10)), DefaultColour);

@@ -105,11 +105,12 @@ TEST_F(SpecialFiles, TheSourceParserSaysWhyAndKeepsTheListing) {
   for (const Kind& kind : Kinds) {
     SCOPED_TRACE(kind.name);
     DebugState state;
+    LineMap lineMap;
     ListingModel listing;
     UiState ui;
-    Parse((dir.Path() / "good.spin").string(), state, listing, ui);
+    Parse((dir.Path() / "good.spin").string(), state, lineMap, listing, ui);
     const int rows = listing.RowCount();
-    Parse(PathOf(kind), state, listing, ui);
+    Parse(PathOf(kind), state, lineMap, listing, ui);
     EXPECT_EQ(listing.RowCount(), rows);
     if (kind.error) {
       EXPECT_EQ(ui.Status(1), Message(kind));

@@ -129,7 +129,7 @@ class ExecGui : public ::testing::Test {
   }
   QString Field(int field) { return Main().Status()->Field(field)->text(); }
   QVariant Cell(int address, int role) {
-    const int row = s.state.LineMap[static_cast<std::size_t>(address)];
+    const int row = s.lineMap.RowOf(address);
     return Main().Listing()->model()->index(row, 0).data(role);
   }
   // Rows whose address cell shows the current-line colour.
@@ -141,7 +141,7 @@ class ExecGui : public ::testing::Test {
         rows.push_back(row);
     return rows;
   }
-  int RowOfAddress(int address) { return s.state.LineMap[static_cast<std::size_t>(address)]; }
+  int RowOfAddress(int address) { return s.lineMap.RowOf(address); }
 
  private:
   std::filesystem::path previous_;

@@ -165,7 +165,7 @@ TEST_F(LinkGuiTest, OpenSourceFileLoadsWithTheLink) {
   EXPECT_EQ(s.debugger.mirror.programCounter, 12);
 
   // The view shows the dumped word and the current-line colour on address 12.
-  const int row = s.state.LineMap[12];
+  const int row = s.lineMap.RowOf(12);
   ASSERT_GT(row, 0);
   QAbstractItemModel* model = Main().Listing()->model();
   const QModelIndex cell = model->index(row, 0);

@@ -174,7 +174,7 @@ TEST_F(ViewerWindowsTest, ColumnsAndLinesFitTheirTextsAtFourteenPoints) {
   s.shell.listingFontPoints = 14;
   s.listing.AppendRow("", "              org 0");
   s.listing.AppendRow("00C 00000000", "a_rather_long_label_name  mov a, b");
-  s.state.LineMap[12] = 1;
+  s.lineMap.SetRow(12, 1);
   s.debugger.mirror.cogImage[5] = 0x80000000u;  // the longest value text
   CommandCogViewer(s);
   CommandHubViewer(s);

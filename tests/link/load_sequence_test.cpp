@@ -15,7 +15,7 @@ class LoadSequenceTest : public LinkTest {
  protected:
   LoadSequenceTest() { s.state.SourcePath = VIRK_SOURCE_DIR "/examples/blink.spin"; }
   // The listing row that holds cog address a.
-  int RowOf(int a) const { return s.state.LineMap[static_cast<std::size_t>(a)]; }
+  int RowOf(int a) const { return s.lineMap.RowOf(a); }
   // The peer's cog holds the program as the source puts it there.
   void PeerRunsTheSource() {
     const auto assembled = pasm::AssembleFile(s.state.SourcePath);
@@ -58,8 +58,8 @@ TEST_F(LoadSequenceTest, WordsThatAreNotTheSourcesAreWarnedAndCounted) {
 
   // The warning outlives the current-line mark passing over its row.
   s.debugger.mirror.programCounter = 13;
-  s.listing.MarkAddressRow(s.state, 13, CurrentLineColour);
-  s.listing.MarkAddressRow(s.state, 13, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, 13, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, 13, s.state.DefaultRowColour);
   EXPECT_EQ(s.listing.GetColour(RowOf(13), ColourKind::Back, 0), WarningColour);
 }
 

@@ -105,7 +105,7 @@ TEST_F(ProtocolTest, ExchangesDiscardStaleInputFirst) {
 
 TEST_F(ProtocolTest, KernelInfoShowsHubAddressAndSetsProgramCounter) {
   Connect();
-  s.state.LineMap[12] = 3;
+  s.lineMap.SetRow(12, 3);
   for (int i = 0; i < 5; ++i) s.listing.AppendRow("", "");
   s.debugger.mirror.programCounter = 99;
   AskKernelInfo(s);

@@ -10,6 +10,7 @@
 #include "core/debug_state.h"
 #include "core/number_text.h"
 #include "core/ui_state.h"
+#include "listing/line_map.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
 #include "listing/temp_dir.h"
@@ -45,6 +46,7 @@ std::string EightBitForm(const std::string& bytes) {
 
 struct Parsed {
   DebugState state;
+  LineMap lineMap;
   ListingModel listing;
   UiState ui;
   CogWords cog{};
@@ -53,7 +55,7 @@ struct Parsed {
     ParseHooks hooks;
     hooks.cogImage = &cog;
     hooks.savedWords = &saved;
-    Parse(path, state, listing, ui, hooks);
+    Parse(path, state, lineMap, listing, ui, hooks);
   }
 };
 
@@ -77,11 +79,11 @@ TEST_P(CorpusFile, ParsesConsistently) {
 
   // No listing is a possible outcome: a tab is no blank, so "\t\tORG\t0" is no org line.
   if (p.listing.RowCount() == 0) {
-    EXPECT_EQ(p.state.CodedCount, 0);
+    EXPECT_EQ(p.lineMap.CodedCount(), 0);
   }
   EXPECT_EQ(p.ui.Title(), "VIRK - " + GetParam().filename().string());
   for (std::size_t a = 0; a < CogLongs; ++a) {
-    const int row = p.state.LineMap[a];
+    const int row = p.lineMap.RowOf(a);
     if (row == 0) continue;
     ASSERT_GT(row, 0);
     ASSERT_LT(row, p.listing.RowCount());
@@ -109,8 +111,8 @@ TEST_P(CorpusFile, ParsesConsistently) {
       ASSERT_EQ(a.back[c], b.back[c]) << "row " << r;
     }
   }
-  EXPECT_EQ(eight.state.LineMap, p.state.LineMap);
-  EXPECT_EQ(eight.state.CodedCount, p.state.CodedCount);
+  EXPECT_EQ(eight.lineMap, p.lineMap);
+  EXPECT_EQ(eight.lineMap.CodedCount(), p.lineMap.CodedCount());
   EXPECT_EQ(eight.ui.Status(1), p.ui.Status(1));
   EXPECT_EQ(eight.ui.Title(), p.ui.Title());
 }

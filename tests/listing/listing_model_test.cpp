@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/debug_state.h"
+#include "core/cog_words.h"
+#include "core/instruction.h"
+#include "listing/line_map.h"
 
 namespace virk {
 namespace {
@@ -107,40 +109,40 @@ TEST(ListingModel, AddressText) {
 }
 
 TEST(ListingModel, MarkAddressRowFollowsLineMap) {
-  DebugState state;
+  LineMap lineMap;
   ListingModel model = ThreeRows();
-  state.LineMap[1] = 2;
-  model.MarkAddressRow(state, 1, CurrentLineColour);
+  lineMap.SetRow(1, 2);
+  model.MarkAddressRow(lineMap, 1, CurrentLineColour);
   EXPECT_EQ(model.GetColour(2, ColourKind::Back, 0), CurrentLineColour);
-  model.MarkAddressRow(state, 1, state.DefaultRowColour);
+  model.MarkAddressRow(lineMap, 1, DefaultColour);
   EXPECT_EQ(model.GetColour(2, ColourKind::Back, 0), DefaultColour);
   // No row for the address, or no such address: nothing changes.
-  model.MarkAddressRow(state, 5, CurrentLineColour);
-  model.MarkAddressRow(state, 600, CurrentLineColour);
-  model.MarkAddressRow(state, -1, CurrentLineColour);
+  model.MarkAddressRow(lineMap, 5, CurrentLineColour);
+  model.MarkAddressRow(lineMap, 600, CurrentLineColour);
+  model.MarkAddressRow(lineMap, -1, CurrentLineColour);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(model.GetColour(r, ColourKind::Back, 0), DefaultColour);
 }
 
 TEST(ListingModel, RefreshCodeColumn) {
-  DebugState state;
+  LineMap lineMap;
   CogWords cog{};
   CogWords saved{};
   ListingModel model = ThreeRows();
   RecordingView view;
   model.AddObserver(&view);
-  // Before any parse: CodedCount 0 and an empty LineMap change nothing.
-  model.RefreshCodeColumn(state, cog, saved);
+  // Before any parse: CodedCount 0 and an empty line map change nothing.
+  model.RefreshCodeColumn(lineMap, cog, saved);
   EXPECT_TRUE(view.events.empty());
 
-  state.CodedCount = 2;
-  state.LineMap[0] = 1;
-  state.LineMap[1] = 2;
+  lineMap.SetCodedCount(2);
+  lineMap.SetRow(0, 1);
+  lineMap.SetRow(1, 2);
   cog[0] = 0xA0BC0001;
   cog[1] = BreakInstruction;
   saved[1] = 0x5C7C0000;
   model.SetRowState(1, RowChecked);
   model.SetColour(1, ColourKind::Back, CurrentLineColour, 0);
-  model.RefreshCodeColumn(state, cog, saved);
+  model.RefreshCodeColumn(lineMap, cog, saved);
   EXPECT_EQ(model.RowText(0, 0), "");
   EXPECT_EQ(model.RowText(1, 0), "000 A0BC0001");
   EXPECT_EQ(model.RowText(2, 0), "001 5C7C0000");
@@ -151,13 +153,13 @@ TEST(ListingModel, RefreshCodeColumn) {
 }
 
 TEST(ListingModel, RefreshStopsAtEndOfCogRam) {
-  DebugState state;
+  LineMap lineMap;
   CogWords cog{};
   CogWords saved{};
   ListingModel model = ThreeRows();
-  state.CodedCount = 2'000'000'000;
-  state.LineMap[511] = 1;
-  model.RefreshCodeColumn(state, cog, saved);
+  lineMap.SetCodedCount(2'000'000'000);
+  lineMap.SetRow(511, 1);
+  model.RefreshCodeColumn(lineMap, cog, saved);
   EXPECT_EQ(model.RowText(1, 0), "1FF 00000000");
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/debug_state.h"
 #include "core/ui_state.h"
+#include "listing/line_map.h"
 #include "listing/listing_model.h"
 #include "listing/temp_dir.h"
 
@@ -21,6 +22,7 @@ using namespace std::string_literals;
 
 struct Parsed {
   DebugState state;
+  LineMap lineMap;
   ListingModel listing;
   UiState ui;
   // What the parser is handed of the debugger: the cog as dumped, the saved words, the link.
@@ -44,7 +46,7 @@ struct Parsed {
     hooks.cogImage = &cog;
     hooks.savedWords = &saved;
     hooks.linkOpen = linkOpen;
-    ParseContents(text, path, state, listing, ui, hooks);
+    ParseContents(text, path, state, lineMap, listing, ui, hooks);
   }
 };
 
@@ -66,10 +68,12 @@ TEST(Parser, WorkedExample) {
   EXPECT_EQ(p.Addresses(), (Rows{"", "000", "001", "002", "003", "006", "007", ""}));
   EXPECT_EQ(p.listing.RowText(0, 1), " org 0");
   EXPECT_EQ(p.listing.RowText(1, 0), "000 00000000");
-  EXPECT_EQ(p.state.CodedCount, 11);
-  std::array<std::int32_t, CogLongs> expected{};
-  expected[0] = 1, expected[1] = 2, expected[2] = 3, expected[3] = 4, expected[6] = 5, expected[7] = 6;
-  EXPECT_EQ(p.state.LineMap, expected);
+  EXPECT_EQ(p.lineMap.CodedCount(), 11);
+  LineMap expected;
+  for (const auto& [address, row] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 4}, {6, 5}, {7, 6}})
+    expected.SetRow(address, row);
+  expected.SetCodedCount(11);
+  EXPECT_EQ(p.lineMap, expected);
   // ResCheck stayed 1: no warning.
   EXPECT_EQ(p.ui.Status(1), "COM not activ - no data received");
   EXPECT_EQ(p.listing.GetColour(6, ColourKind::Back, 1), DefaultColour);
@@ -89,7 +93,7 @@ TEST_P(ParserRules, Addresses) {
   Parsed p;
   p.Run(c.source);
   EXPECT_EQ(p.Addresses(), c.addresses);
-  EXPECT_EQ(p.state.CodedCount, c.codedCount);
+  EXPECT_EQ(p.lineMap.CodedCount(), c.codedCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +201,7 @@ TEST(Parser, AddressesOutsideCogRamStayOutOfLineMap) {
   EXPECT_EQ(p.listing.RowText(2, 0), "FFF 00000000");
   EXPECT_EQ(p.listing.RowText(3, 0), "FFF 00000000");
   EXPECT_EQ(p.listing.RowText(4, 0), "256 00000000");  // -2 + 600
-  for (std::size_t a = 0; a < CogLongs; ++a) EXPECT_EQ(p.state.LineMap[a], a == 0 ? 1 : 0) << a;
+  for (std::size_t a = 0; a < CogLongs; ++a) EXPECT_EQ(p.lineMap.RowOf(a), a == 0 ? 1 : 0) << a;
 }
 
 TEST(Parser, RowsOutsideCogRamAreWarnedAndCounted) {
@@ -351,9 +355,9 @@ TEST(Parser, NewParseReplacesEverything) {
   p.Run(" org\n mov a, b\n");
   EXPECT_EQ(p.listing.RowCount(), 2);
   EXPECT_TRUE(p.CheckedRows().empty());
-  EXPECT_EQ(p.state.LineMap[1], 0);
-  EXPECT_EQ(p.state.LineMap[2], 0);
-  EXPECT_EQ(p.state.CodedCount, 1);
+  EXPECT_EQ(p.lineMap.RowOf(1), 0);
+  EXPECT_EQ(p.lineMap.RowOf(2), 0);
+  EXPECT_EQ(p.lineMap.CodedCount(), 1);
 }
 
 TEST(ParserFiles, MissingFileChangesNothingButStatus) {
@@ -362,17 +366,17 @@ TEST(ParserFiles, MissingFileChangesNothingButStatus) {
   p.Run(" org\n mov a, b ' <BP>\n");
   p.ui.SetTitle("VIRK - before.spin");
   p.state.SpinPath = "before/";
-  const auto lineMap = p.state.LineMap;
+  const auto lineMap = p.lineMap;
   const std::string missing = (dir.Path() / "missing.spin").string();
   const std::string directory = dir.Path().string();
   for (const auto& [path, status] : {std::pair{missing, "File not found: " + missing},
                                      std::pair{directory, directory + " is a directory"}}) {
-    Parse(path, p.state, p.listing, p.ui);
+    Parse(path, p.state, p.lineMap, p.listing, p.ui);
     EXPECT_EQ(p.ui.Status(1), status);
     EXPECT_EQ(p.listing.RowCount(), 2);
     EXPECT_EQ(p.CheckedRows(), std::vector<int>{1});
-    EXPECT_EQ(p.state.LineMap, lineMap);
-    EXPECT_EQ(p.state.CodedCount, 1);
+    EXPECT_EQ(p.lineMap, lineMap);
+    EXPECT_EQ(p.lineMap.CodedCount(), 1);
     EXPECT_EQ(p.state.SpinPath, "before/");
     EXPECT_EQ(p.ui.Title(), "VIRK - before.spin");
   }
@@ -383,7 +387,7 @@ TEST(ParserFiles, ReadsFileAndSetsSpinPath) {
   TempDir dir;
   const std::string path = dir.Write("blink.spin", "dat\n org\n mov a, b\n");
   Parsed p;
-  Parse(path, p.state, p.listing, p.ui);
+  Parse(path, p.state, p.lineMap, p.listing, p.ui);
   EXPECT_EQ(p.Addresses(), (Rows{"", "000"}));
   EXPECT_EQ(p.state.SpinPath, dir.Path().string() + "/");
   EXPECT_EQ(p.ui.Title(), "VIRK - blink.spin");
@@ -395,22 +399,22 @@ TEST(ParserFiles, Utf16GivesTheSameListingAsEightBit) {
       "con\r\ndat\r\n org 0\r\nentry mov a, b ' caf\xE9 <BP>\r\n{\rx\n}\0 jmp #entry\r\n"s;
   TempDir dir;
   Parsed eight;
-  Parse(dir.Write("eight.spin", text), eight.state, eight.listing, eight.ui);
+  Parse(dir.Write("eight.spin", text), eight.state, eight.lineMap, eight.listing, eight.ui);
   ASSERT_EQ(eight.listing.RowCount(), 6);
   // Little-endian as the IDEs write it, and big-endian, marked as such.
   std::string bigEndian = test::Utf16(text);
   for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
   for (const std::string& bytes : {test::Utf16(text), bigEndian}) {
     Parsed sixteen;
-    Parse(dir.Write("sixteen.spin", bytes), sixteen.state, sixteen.listing, sixteen.ui);
+    Parse(dir.Write("sixteen.spin", bytes), sixteen.state, sixteen.lineMap, sixteen.listing, sixteen.ui);
     ASSERT_EQ(sixteen.listing.RowCount(), eight.listing.RowCount());
     for (int r = 0; r < eight.listing.RowCount(); ++r) {
       EXPECT_EQ(sixteen.listing.RowText(r, 0), eight.listing.RowText(r, 0));
       EXPECT_EQ(sixteen.listing.RowText(r, 1), eight.listing.RowText(r, 1));
       EXPECT_EQ(sixteen.listing.RowState(r), eight.listing.RowState(r));
     }
-    EXPECT_EQ(sixteen.state.LineMap, eight.state.LineMap);
-    EXPECT_EQ(sixteen.state.CodedCount, eight.state.CodedCount);
+    EXPECT_EQ(sixteen.lineMap, eight.lineMap);
+    EXPECT_EQ(sixteen.lineMap.CodedCount(), eight.lineMap.CodedCount());
   }
 }
 
@@ -441,9 +445,9 @@ TEST(ParserFiles, Utf16OddByteCount) {
 TEST(ParserBadInput, EmptyFile) {
   TempDir dir;
   Parsed p;
-  Parse(dir.Write("empty.spin", ""), p.state, p.listing, p.ui);
+  Parse(dir.Write("empty.spin", ""), p.state, p.lineMap, p.listing, p.ui);
   EXPECT_EQ(p.listing.RowCount(), 0);
-  EXPECT_EQ(p.state.CodedCount, 0);
+  EXPECT_EQ(p.lineMap.CodedCount(), 0);
   EXPECT_EQ(p.ui.Status(1), "COM not activ - no data received");
   EXPECT_EQ(p.ui.Title(), "VIRK - empty.spin");
 }
@@ -456,7 +460,7 @@ TEST(ParserBadInput, NulBytes) {
   Parsed after;
   after.Run(" org\n" + std::string(100000, '\0'));
   EXPECT_EQ(after.listing.RowCount(), 100001);
-  EXPECT_EQ(after.state.CodedCount, 0);
+  EXPECT_EQ(after.lineMap.CodedCount(), 0);
 }
 
 TEST(ParserBadInput, OneMegabyteLine) {
@@ -467,7 +471,7 @@ TEST(ParserBadInput, OneMegabyteLine) {
   ASSERT_EQ(p.listing.RowCount(), 3);
   EXPECT_EQ(p.listing.RowText(1, 1).size(), line.size());
   const std::int32_t commas = static_cast<std::int32_t>((line.size() - 6) / 2);
-  EXPECT_EQ(p.state.CodedCount, commas + 2);
+  EXPECT_EQ(p.lineMap.CodedCount(), commas + 2);
   // The same line with no terminator and full of braces.
   Parsed braces;
   braces.Run(" org\n" + std::string(1u << 20, '{'));
@@ -486,7 +490,7 @@ TEST(ParserBadInput, BinaryFile) {
   p.Run(bytes);
   EXPECT_GT(p.listing.RowCount(), 1);
   for (std::size_t a = 0; a < CogLongs; ++a) {
-    const int row = p.state.LineMap[a];
+    const int row = p.lineMap.RowOf(a);
     if (row != 0) {
       EXPECT_EQ(p.listing.RowAddress(row), static_cast<int>(a));
     }

@@ -96,22 +96,22 @@ TEST_F(CogViewerTest, LabelRule) {
   s.listing.AppendRow("00D 00000000", "        add a, #1");  // row 2
   s.listing.AppendRow("00E 00000000", "Count");              // row 3: no blank
   s.listing.AppendRow("00F 00000000", "");                   // row 4
-  s.state.LineMap[12] = 1;
-  s.state.LineMap[13] = 2;
-  s.state.LineMap[14] = 3;
-  s.state.LineMap[15] = 4;
-  s.state.LineMap[16] = 99;  // a row that does not exist
+  s.lineMap.SetRow(12, 1);
+  s.lineMap.SetRow(13, 2);
+  s.lineMap.SetRow(14, 3);
+  s.lineMap.SetRow(15, 4);
+  s.lineMap.SetRow(16, 99);  // a row that does not exist
   struct Case {
     int address;
     const char* label;
   } cases[] = {{12, "loop "}, {13, " "}, {14, ""},      {15, ""},
                {16, ""},      {20, " "}, {496, "PAR "}, {511, "VSCL"}};
-  for (const Case& c : cases) EXPECT_EQ(CogLabel(s.state, s.listing, c.address), c.label) << c.address;
+  for (const Case& c : cases) EXPECT_EQ(CogLabel(s.lineMap, s.listing, c.address), c.label) << c.address;
 
   s.listing.SetRowText(0, 1, "Start   org 0");
-  EXPECT_EQ(CogLabel(s.state, s.listing, 20), "Start ");  // LineMap 0: the first org line
+  EXPECT_EQ(CogLabel(s.lineMap, s.listing, 20), "Start ");  // LineMap 0: the first org line
   s.listing.Clear();
-  EXPECT_EQ(CogLabel(s.state, s.listing, 20), "");
+  EXPECT_EQ(CogLabel(s.lineMap, s.listing, 20), "");
 }
 
 TEST_F(CogViewerTest, ColoursFollowThePreviousRefresh) {

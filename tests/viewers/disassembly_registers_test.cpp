@@ -54,7 +54,7 @@ class InspectTest : public ViewerTest {
     ASSERT_FALSE(s.sourceWords.empty());
     for (std::size_t a = 0; a < s.sourceWords.size(); ++a) s.debugger.mirror.cogImage[a] = s.sourceWords[a];
   }
-  int RowAt(int address) const { return s.state.LineMap[static_cast<std::size_t>(address)]; }
+  int RowAt(int address) const { return s.lineMap.RowOf(address); }
 };
 
 TEST_F(InspectTest, DisassemblyColumnReadsEveryGroupAndMarksAModifiedWord) {

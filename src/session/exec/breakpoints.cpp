@@ -42,12 +42,11 @@ int RowOwnAddress(const Session& s, int row) {
   if (row <= 0 || s.listing.RowText(row, 0).empty()) return -1;
   const int address = s.listing.RowAddress(row);
   if (address < 0 || address >= CogLongs) return -1;
-  return s.state.LineMap[static_cast<std::size_t>(address)] == row ? address : -1;
+  return s.lineMap.RowOf(address) == row ? address : -1;
 }
 
 bool ToggleBreakpointAt(Session& s, int address, BreakKind kind) {
-  if (address < 0 || address >= CogLongs || s.state.LineMap[static_cast<std::size_t>(address)] == 0)
-    return false;
+  if (address < 0 || address >= CogLongs || s.lineMap.RowOf(address) == 0) return false;
   s.debugger.breakpoints.Toggle(address, kind);
   ModifiedInstructionCheck(s);
   return true;
@@ -66,9 +65,9 @@ void ToggleRowCheck(Session& s, int row) {
 
 void TakeBreakpointsFromListing(Session& s) {
   std::map<int, BreakKind> found;
-  const int end = std::min(s.state.CodedCount, CogLongs);
+  const int end = std::min(s.lineMap.CodedCount(), CogLongs);
   for (int a = 0; a < end; ++a) {
-    const int row = s.state.LineMap[static_cast<std::size_t>(a)];
+    const int row = s.lineMap.RowOf(a);
     if (row == 0 || !IsChecked(s.listing, row)) continue;
     const bool watch = s.listing.GetColour(row, ColourKind::Front, 0) == WatchColour;
     found[a] = watch ? BreakKind::Watch : BreakKind::Break;
@@ -85,7 +84,7 @@ void CommandClearBreakpoints(Session& s) {
   s.ui.SetStatus(StatusMessageField, "All Breakpoints cleared");
 }
 
-void ArmBreakpoints(Session& s) { s.debugger.execution.Arm(s.state.LineMap, s.state.CodedCount); }
+void ArmBreakpoints(Session& s) { s.debugger.execution.Arm(s.lineMap.Rows(), s.lineMap.CodedCount()); }
 
 void ModifiedInstructionCheck(Session& s) {
   ListingModel& listing = s.listing;

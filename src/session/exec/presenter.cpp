@@ -15,14 +15,8 @@ namespace virk {
 
 namespace {
 
-// The row LineMap gives for an address; 0 (no row) outside cog RAM.
-int RowOf(const DebugState& st, int address) {
-  return address >= 0 && address < CogLongs ? st.LineMap[static_cast<std::size_t>(address)] : 0;
-}
-
 void ShowStop(Session& s, const exec_event::Stopped& stop) {
-  DebugState& st = s.state;
-  s.listing.MarkAddressRow(st, stop.pc, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, stop.pc, CurrentLineColour);
   s.ui.SetStatusField0("PC=$" + HexText(static_cast<std::uint32_t>(stop.pc), 3) +
                        "  Z=" + std::to_string(stop.z) + " C=" + std::to_string(stop.c));
   s.ui.SetStatus(StatusMessageField, "Break");
@@ -33,7 +27,7 @@ void ShowStop(Session& s, const exec_event::Stopped& stop) {
     ReadHubBlock(s);
     RenderHubViewer(s);
   }
-  if (const int row = RowOf(st, stop.pc); row != 0) s.listing.ScrollToRow(row);
+  if (const int row = s.lineMap.RowOf(stop.pc); row != 0) s.listing.ScrollToRow(row);
   DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
 }
 
@@ -51,9 +45,9 @@ void ExecutionPresenter::OnExecutionEvent(const ExecutionEvent& event) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, exec_event::StepSent>) {
           if (e.nop) s.ui.SetStatus(StatusMessageField, "NOP Step");
-          s.listing.MarkAddressRow(s.state, e.from, s.state.DefaultRowColour);
+          s.listing.MarkAddressRow(s.lineMap, e.from, s.state.DefaultRowColour);
         } else if constexpr (std::is_same_v<E, exec_event::ReportDumped>) {
-          s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
+          s.listing.RefreshCodeColumn(s.lineMap, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
         } else if constexpr (std::is_same_v<E, exec_event::RanOn>) {
           s.ui.SetStatus(StatusMessageField, "Run..");
         } else if constexpr (std::is_same_v<E, exec_event::Stopped>) {
@@ -73,7 +67,7 @@ void ExecutionPresenter::OnExecutionEvent(const ExecutionEvent& event) {
 // A breakpoint is the check box of the row its address has, a watchpoint a checked
 // row in the watch colour.
 void ExecutionPresenter::BreakpointChanged(int address) {
-  const int row = RowOf(s_.state, address);
+  const int row = s_.lineMap.RowOf(address);
   if (row == 0) return;
   const std::optional<BreakKind> kind = s_.debugger.breakpoints.At(address);
   ListingModel& listing = s_.listing;

@@ -25,7 +25,7 @@ void CommandRun(Session& s) {
   Execution& execution = s.debugger.execution;
   ArmBreakpoints(s);
   RefreshCogViewer(s);
-  s.listing.MarkAddressRow(s.state, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
   if (execution.OnPlantedBreakpoint()) {
     // Standing on a planted breakpoint: carry out that one instruction first.
     s.ui.SetStatus(StatusMessageField, "Step");
@@ -40,14 +40,14 @@ void ContinueRun(Session& s) {
   if (RefusedForLostLink(s)) return;
   Execution& execution = s.debugger.execution;
   const int pc = s.debugger.mirror.programCounter;
-  std::array<std::int32_t, CogLongs> rows = s.state.LineMap;
+  std::array<std::int32_t, CogLongs> rows = s.lineMap.Rows();
   // A breakpoint set where the cog stands since it stopped: the cog carries out the
   // user's word first, and the breakpoint goes in after that step.
   if (pc >= 0 && pc < CogLongs && s.debugger.breakpoints.Has(pc) && !execution.OnPlantedBreakpoint())
     rows[static_cast<std::size_t>(pc)] = 0;
-  execution.Arm(rows, s.state.CodedCount);
+  execution.Arm(rows, s.lineMap.CodedCount());
   RefreshCogViewer(s);
-  s.listing.MarkAddressRow(s.state, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
   s.ui.SetStatus(StatusMessageField, "Run..");
   execution.Continue();
 }
@@ -55,10 +55,10 @@ void ContinueRun(Session& s) {
 void CommandStop(Session& s) {
   if (RefusedForLostLink(s)) return;
   TargetMirror& mirror = s.debugger.mirror;
-  s.listing.MarkAddressRow(s.state, mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.state.DefaultRowColour);
   s.debugger.execution.Stop();
-  s.listing.MarkAddressRow(s.state, ProgramStart, CurrentLineColour);
-  s.listing.RefreshCodeColumn(s.state, mirror.cogImage, mirror.shadowTable);
+  s.listing.MarkAddressRow(s.lineMap, ProgramStart, CurrentLineColour);
+  s.listing.RefreshCodeColumn(s.lineMap, mirror.cogImage, mirror.shadowTable);
   s.ui.SetStatus(StatusMessageField, "Stopped");
   // Field 0 and the viewers show the cog as it now stands, like the marked row.
   ShowProgramCounter(s);
@@ -72,9 +72,9 @@ void CommandSetAddress(Session& s) {
     s.ui.SetStatus(StatusMessageField, "Select a line (click on Addr)");
     return;
   }
-  s.listing.MarkAddressRow(s.state, mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.state.DefaultRowColour);
   mirror.programCounter = s.listing.RowAddress(row);
-  s.listing.MarkAddressRow(s.state, mirror.programCounter, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, CurrentLineColour);
   s.ui.SetStatus(StatusMessageField,
                  "Actual Address set to " + HexText(static_cast<std::uint32_t>(mirror.programCounter)));
   ShowProgramCounter(s);

@@ -103,7 +103,7 @@ void AskKernelInfo(Session& s) {
   if (!s.debugger.client.Connected()) return;
   if (const LinkResult<std::uint32_t> address = s.debugger.client.Info(); address)
     s.ui.SetStatusField0("@$" + HexText(*address) + " in MainRAM");
-  s.listing.MarkAddressRow(s.state, ProgramStart, CurrentLineColour);
+  s.listing.MarkAddressRow(s.lineMap, ProgramStart, CurrentLineColour);
   s.debugger.mirror.programCounter = ProgramStart;
 }
 

@@ -18,7 +18,7 @@ void WriteWord(Session& s, int address, std::uint32_t value) {
 }
 
 void ShowWritten(Session& s) {
-  s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
+  s.listing.RefreshCodeColumn(s.lineMap, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
 }
 
 }  // namespace

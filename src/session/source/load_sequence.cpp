@@ -28,12 +28,11 @@ std::vector<std::uint32_t> SourceWords(const std::string& path) {
 // program, or this one has rewritten them. Only where our assembler can read the
 // source; the kernel's longs and planted breakpoints are not the program's words.
 int MarkWordsNotFromSource(Session& s) {
-  DebugState& st = s.state;
-  const int end = std::min({st.CodedCount, CogLongs, static_cast<int>(s.sourceWords.size())});
+  const int end = std::min({s.lineMap.CodedCount(), CogLongs, static_cast<int>(s.sourceWords.size())});
   int differing = 0;
   for (int a = ProgramStart; a < end; ++a) {
     const auto i = static_cast<std::size_t>(a);
-    const int row = st.LineMap[i];
+    const int row = s.lineMap.RowOf(a);
     if (row == 0 || s.debugger.mirror.cogImage[i] == BreakInstruction ||
         s.debugger.mirror.cogImage[i] == s.sourceWords[i])
       continue;
@@ -65,7 +64,7 @@ void LoadSequence(Session& s, LoadStart start) {
   hooks.savedWords = &s.debugger.mirror.shadowTable;
   hooks.linkOpen = s.debugger.client.Connected();
   s.sourceWords = SourceWords(st.SourcePath);
-  Parse(st.SourcePath, st, s.listing, s.ui, hooks);
+  Parse(st.SourcePath, st, s.lineMap, s.listing, s.ui, hooks);
   // A new listing brings its own breakpoints: its marks and the words planted in the cog.
   TakeBreakpointsFromListing(s);
 

@@ -61,7 +61,7 @@ void RefreshCogViewer(Session& s) {
     CogViewerModel::Row& row = rows[i];
     row.text[0] = AddressColumnText(a);
     row.text[1] = CogValueText(value);
-    row.text[2] = CogLabel(s.state, s.listing, a);
+    row.text[2] = CogLabel(s.lineMap, s.listing, a);
     DisassemblyCell instruction = CogWordDisassembly(s, a);
     row.disassembly = std::move(instruction.text);
     row.disassemblyBack = instruction.back;

@@ -13,7 +13,7 @@ void FollowOnTop(Session& s, int window) {
 }  // namespace detail
 
 void ShowCogImage(Session& s) {
-  s.listing.RefreshCodeColumn(s.state, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
+  s.listing.RefreshCodeColumn(s.lineMap, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
   RefreshCogViewer(s);
   DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
 }
