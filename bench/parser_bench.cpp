@@ -1,5 +1,6 @@
-// Parse speed over a 100,000-line source made from the corpus objects: a parse
-// is one pass over the bytes, so it should run at well over 50 MB/s.
+// Parse speed over a 100,000-line source made from the corpus objects, from the
+// file's bytes as a load has them (decoding included): a parse is one pass over
+// the bytes, so it should run at well over 50 MB/s.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/debug_state.h"
-#include "core/ui_state.h"
-#include "listing/line_map.h"
+#include "core/cog_words.h"
+#include "core/source_text.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
 
@@ -65,12 +65,12 @@ std::string Utf16(std::string_view text) {
 }
 
 void Run(benchmark::State& state, const std::string& contents) {
-  virk::DebugState debug;
-  virk::LineMap lineMap;
+  const virk::CogWords cog{};
   virk::ListingModel listing;
-  virk::UiState ui;
   for (auto _ : state) {
-    virk::ParseContents(contents, "bench.spin", debug, lineMap, listing, ui);
+    const virk::SourceText text(contents);
+    const virk::ParseResult parsed = virk::Parse(text.Latin1(), "bench.spin", cog, cog, listing);
+    benchmark::DoNotOptimize(parsed.lineMap.CodedCount());
     benchmark::DoNotOptimize(listing.RowCount());
   }
   if (listing.RowCount() != SourceLines) state.SkipWithError("unexpected row count");

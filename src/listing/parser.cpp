@@ -6,22 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/debug_state.h"
+#include "core/cog_words.h"
+#include "core/instruction.h"
 #include "core/number_text.h"
-#include "core/source_text.h"
-#include "core/ui_state.h"
-#include "files/read_file.h"
+#include "listing/line_map.h"
 #include "listing/listing_model.h"
 
 namespace virk {
 
 namespace {
 
-constexpr int StatusField = 1;
 constexpr std::string_view IgnoredOrgNote = " '<-- ignored by VIRK";
-constexpr std::string_view ResWarning =
-    "'res' section must be at end to correspond with Assembler assignement!";
 
 // The counter is signed 32-bit; sums are taken in 64 bits and saturate, so a huge
 // res count or a pile of commas can neither overflow nor wrap to a small address.
@@ -117,34 +114,24 @@ bool IsTerminator(char ch) {
 // One parse: the per-line rules and the completion. Nothing of it outlives Parse.
 class SourceParser {
  public:
-  SourceParser(DebugState& state, LineMap& lineMap, ListingModel& listing, const ParseHooks& hooks)
-      : state_(state),
-        lineMap_(lineMap),
-        listing_(listing),
-        cog_(hooks.cogImage ? *hooks.cogImage : NoWords()),
-        saved_(hooks.savedWords ? *hooks.savedWords : NoWords()) {}
+  SourceParser(const CogWords& cog, const CogWords& saved, ListingModel& listing)
+      : cog_(cog), saved_(saved), listing_(listing) {}
 
   // line: the line's number in the source, counted from 0.
   void Line(std::string_view raw, int line);
-  void Finish(const std::string& path, UiState& ui, const ParseHooks& hooks);
+  ParseResult Finish(const std::string& path);
 
  private:
   void AddressLine(int row, const CodeFacts& facts);
 
-  static const CogWords& NoWords() {
-    static const CogWords none{};
-    return none;
-  }
-  DebugState& state_;
-  LineMap& lineMap_;
-  ListingModel& listing_;
   const CogWords& cog_;
   const CogWords& saved_;
+  ListingModel& listing_;
+  ParseResult result_;
   int mode_ = 0;  // 0 before the first org, 1 code, 2 CON section or brace comment
   std::int64_t counter_ = 0;
   int resCheck_ = 0;  // 0 no res yet, 1 res seen, 2 code after a res
   int firstResRow_ = -1;
-  int rowsBeyondCog_ = 0;  // addressed rows past $1FF: no cog RAM holds them
   // " " + code part in lower case + " ", reused so that a line costs no allocation
   // beyond its row.
   std::string padded_;
@@ -213,10 +200,10 @@ void SourceParser::Line(std::string_view raw, int line) {
 void SourceParser::AddressLine(int row, const CodeFacts& facts) {
   // Addresses outside cog RAM have no line map entry, and no breakpoint there is ever met.
   if (counter_ >= 0 && counter_ < CogLongs) {
-    lineMap_.SetRow(counter_, row);
+    result_.lineMap.SetRow(counter_, row);
   } else {
     listing_.SetCodeWarning(row);
-    ++rowsBeyondCog_;
+    ++result_.rowsBeyondCog;
   }
   counter_ = Saturate(counter_ + 1);
 
@@ -237,45 +224,19 @@ void SourceParser::AddressLine(int row, const CodeFacts& facts) {
   }
 }
 
-void SourceParser::Finish(const std::string& path, UiState& ui, const ParseHooks& hooks) {
-  ui.SetStatus(StatusField, "source updated");
-  if (!hooks.linkOpen) {
-    ui.SetStatus(StatusField, "COM not activ - no data received");
-    listing_.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
-  }
-  lineMap_.SetCodedCount(static_cast<std::int32_t>(counter_));
-  state_.SpinPath = DirectoryPart(path);
-
-  const std::string fileName = FileNamePart(path);
-  if (fileName == AsmSourceName) {
-    const std::optional<std::string> name = hooks.ideSourceName ? hooks.ideSourceName() : std::nullopt;
-    ui.SetTitle(name ? "VIRK -" + *name : std::string("VIRK"));
-  } else {
-    ui.SetTitle("VIRK - " + fileName);
-  }
-
-  if (resCheck_ == 2) {
-    listing_.SetColour(firstResRow_, ColourKind::Back, WarningColour, 1);
-    ui.SetStatus(StatusField, std::string(ResWarning));
-    listing_.ScrollToRow(firstResRow_);
-    if (hooks.refreshCogViewer) hooks.refreshCogViewer();
-  }
-  if (rowsBeyondCog_ > 0)
-    ui.SetStatus(StatusField, ui.Status(StatusField) + " - " + std::to_string(rowsBeyondCog_) +
-                                  (rowsBeyondCog_ == 1 ? " row" : " rows") + " beyond $1FF");
+ParseResult SourceParser::Finish(const std::string& path) {
+  result_.lineMap.SetCodedCount(static_cast<std::int32_t>(counter_));
+  result_.folder = DirectoryPart(path);
+  if (resCheck_ == 2) result_.resNotAtEndRow = firstResRow_;
+  return std::move(result_);
 }
 
 }  // namespace
 
-void ParseContents(std::string_view contents, const std::string& path, DebugState& state, LineMap& lineMap,
-                   ListingModel& listing, UiState& ui, const ParseHooks& hooks) {
+ParseResult Parse(std::string_view text, const std::string& path, const CogWords& cog, const CogWords& saved,
+                  ListingModel& listing) {
   listing.Clear();
-  lineMap = LineMap{};
-
-  const SourceText source(contents);
-  const std::string_view text = source.Latin1();
-
-  SourceParser parser(state, lineMap, listing, hooks);
+  SourceParser parser(cog, saved, listing);
   const std::size_t size = text.size();
   std::size_t pos = 0;
   int lineNumber = 0;
@@ -287,22 +248,7 @@ void ParseContents(std::string_view contents, const std::string& path, DebugStat
     if (pos < size) pos += text[pos] == '\r' && pos + 1 < size && text[pos + 1] == '\n' ? 2 : 1;
     parser.Line(line, lineNumber++);
   }
-  parser.Finish(path, ui, hooks);
-}
-
-std::string FileNamePart(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == path.npos ? path : path.substr(cut + 1);
-}
-
-void Parse(const std::string& path, DebugState& state, LineMap& lineMap, ListingModel& listing, UiState& ui,
-           const ParseHooks& hooks) {
-  const FileContents contents = ReadRegularFile(path);
-  if (!contents) {
-    ui.SetStatus(StatusField, contents.error().Message(path));
-    return;
-  }
-  ParseContents(*contents, path, state, lineMap, listing, ui, hooks);
+  return parser.Finish(path);
 }
 
 }  // namespace virk

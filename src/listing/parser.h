@@ -1,49 +1,36 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/debug_state.h"
+#include "core/cog_words.h"
 #include "listing/line_map.h"
 
 namespace virk {
 
 class ListingModel;
-class UiState;
 
-// The file the IDE's code is fetched into, in the working directory. A source of
-// this name takes its window title from the IDE and is fetched again when the
-// port comes back from the IDE.
-inline constexpr const char* AsmSourceName = "asmsource.spin";
-// Everything after the last "\" or "/".
-std::string FileNamePart(const std::string& path);
-
-// What the parser needs from beyond the listing.
-struct ParseHooks {
-  // After a fetch from the IDE: what follows "VIRK -" in the window title, taken
-  // from the IDE's title; none (or no hook) for the bare "VIRK".
-  std::function<std::optional<std::string>()> ideSourceName;
-  // Called when the res warning is raised, to refresh an open COG RAM viewer.
-  std::function<void()> refreshCogViewer;
-  // The cog as dumped and the user's words under planted breakpoints; none: all 0.
-  const CogWords* cogImage = nullptr;
-  const CogWords* savedWords = nullptr;
-  // Without a link there is no dump: the code column cannot be trusted.
-  bool linkOpen = false;
+// What a parse found besides the rows it put into the listing.
+struct ParseResult {
+  LineMap lineMap;
+  // The first res row, when code follows it: the assembler puts res space after
+  // everything else, so the listing's addresses from there on are not the chip's.
+  std::optional<int> resNotAtEndRow;
+  // Addressed rows past $1FF: no cog RAM holds them.
+  int rowsBeyondCog = 0;
+  // The source's folder: the path up to and including its last "\" or "/"; "" when
+  // there is none, or a "|" comes after it.
+  std::string folder;
 };
 
-// Builds the listing from the source at path and its line map, sets
-// SpinPath, the window title and status field 1. A file that cannot be read (not
-// there, a directory, a FIFO, too large) changes nothing but the status text,
-// which says why.
-void Parse(const std::string& path, DebugState& state, LineMap& lineMap, ListingModel& listing, UiState& ui,
-           const ParseHooks& hooks = {});
-
-// The same parse over a file's bytes already in memory; path only names the file
-// (for SpinPath and the window title).
-void ParseContents(std::string_view contents, const std::string& path, DebugState& state, LineMap& lineMap,
-                   ListingModel& listing, UiState& ui, const ParseHooks& hooks = {});
+// Builds the listing of a source from its text in ISO 8859-1 (SourceText::Latin1):
+// a row for every line from the first org on, with its code cell from the cog as
+// dumped (the saved word under a planted break instruction), a check mark for a
+// <BP> or <WP> mark and for the rows that lead to a planted break instruction, and
+// the colours of watchpoints and of addresses beyond cog RAM. path only names the
+// file, for the folder.
+[[nodiscard]] ParseResult Parse(std::string_view text, const std::string& path, const CogWords& cog,
+                                const CogWords& saved, ListingModel& listing);
 
 }  // namespace virk

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/debug_state.h"
-#include "core/ui_state.h"
+#include "core/cog_words.h"
+#include "core/source_text.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
 #include "sim/asm/assembler.h"
@@ -37,16 +37,15 @@ TEST(Examples, ListingAddressesMatchTheAssembler) {
     EXPECT_EQ(p.symbols[1].cogAddress, 12u) << "the user's code starts at 12";
 
     std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    auto state = std::make_unique<DebugState>();
-    LineMap lineMap;
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const SourceText text(bytes);
+    const CogWords cog{};
     ListingModel listing;
-    UiState ui;
-    ParseContents(text, file.string(), *state, lineMap, listing, ui);
+    const ParseResult parsed = Parse(text.Latin1(), file.string(), cog, cog, listing);
     for (const Symbol& s : p.symbols) {
       SCOPED_TRACE(s.name);
       ASSERT_LT(s.cogAddress, 512u);
-      const int row = lineMap.RowOf(s.cogAddress);
+      const int row = parsed.lineMap.RowOf(s.cogAddress);
       ASSERT_GT(row, 0);
       const std::string local = s.name.substr(s.name.find(':') == std::string::npos ? 0 : s.name.find(':'));
       EXPECT_EQ(listing.RowText(row, 1).rfind(local, 0), 0u) << listing.RowText(row, 1);

@@ -13,11 +13,11 @@
 
 #include "e2e_support.h"
 #include "files/read_file.h"
-#include "listing/parser.h"
 #include "platform/headless/headless.h"
 #include "session/session.h"
 #include "session/shell/settings.h"
 #include "session/shell/shell.h"
+#include "session/source/source_acquisition.h"
 #include "sim/asm/assembler.h"
 #include "sim/program.h"
 
@@ -101,19 +101,18 @@ TEST_F(SpecialFiles, TheReaderNamesEachKind) {
   }
 }
 
-TEST_F(SpecialFiles, TheSourceParserSaysWhyAndKeepsTheListing) {
+TEST_F(SpecialFiles, TheListingLoadSaysWhyAndKeepsTheListing) {
   for (const Kind& kind : Kinds) {
     SCOPED_TRACE(kind.name);
-    DebugState state;
-    LineMap lineMap;
-    ListingModel listing;
-    UiState ui;
-    Parse((dir.Path() / "good.spin").string(), state, lineMap, listing, ui);
-    const int rows = listing.RowCount();
-    Parse(PathOf(kind), state, lineMap, listing, ui);
-    EXPECT_EQ(listing.RowCount(), rows);
+    Session s;
+    s.state.SourcePath = (dir.Path() / "good.spin").string();
+    LoadListing(s);
+    const int rows = s.listing.RowCount();
+    s.state.SourcePath = PathOf(kind);
+    LoadListing(s);
+    EXPECT_EQ(s.listing.RowCount(), rows);
     if (kind.error) {
-      EXPECT_EQ(ui.Status(1), Message(kind));
+      EXPECT_EQ(s.ui.Status(1), Message(kind));
     }
   }
 }

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/debug_state.h"
+#include "core/cog_words.h"
 #include "core/number_text.h"
-#include "core/ui_state.h"
+#include "core/source_text.h"
 #include "listing/line_map.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
@@ -44,18 +44,22 @@ std::string EightBitForm(const std::string& bytes) {
   return out;
 }
 
+// A dumped-looking image, so that code texts and break checks have something to show.
+CogWords DumpedImage() {
+  CogWords image{};
+  for (std::size_t a = 0; a < CogLongs; ++a) image[a] = static_cast<std::uint32_t>(a * 0x01010101u);
+  return image;
+}
+
 struct Parsed {
-  DebugState state;
-  LineMap lineMap;
+  CogWords cog = DumpedImage();
   ListingModel listing;
-  UiState ui;
-  CogWords cog{};
-  CogWords saved{};
-  void Run(const std::string& path) {
-    ParseHooks hooks;
-    hooks.cogImage = &cog;
-    hooks.savedWords = &saved;
-    Parse(path, state, lineMap, listing, ui, hooks);
+  ParseResult result;
+
+  // The file's bytes, decoded as a load decodes them.
+  void Run(const std::string& bytes, const std::string& path) {
+    const SourceText text(bytes);
+    result = Parse(text.Latin1(), path, cog, cog, listing);
   }
 };
 
@@ -71,19 +75,17 @@ class CorpusFile : public testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(CorpusFile, ParsesConsistently) {
   const std::string path = GetParam().string();
+  const std::string bytes = test::ReadAll(path);
   Parsed p;
-  // A dumped-looking image, so that code texts and break checks have something to show.
-  for (std::size_t a = 0; a < CogLongs; ++a) p.cog[a] = static_cast<std::uint32_t>(a * 0x01010101u);
-  p.saved = p.cog;
-  p.Run(path);
+  p.Run(bytes, path);
 
   // No listing is a possible outcome: a tab is no blank, so "\t\tORG\t0" is no org line.
   if (p.listing.RowCount() == 0) {
-    EXPECT_EQ(p.lineMap.CodedCount(), 0);
+    EXPECT_EQ(p.result.lineMap.CodedCount(), 0);
   }
-  EXPECT_EQ(p.ui.Title(), "VIRK - " + GetParam().filename().string());
+  EXPECT_EQ(p.result.folder, GetParam().parent_path().string() + "/");
   for (std::size_t a = 0; a < CogLongs; ++a) {
-    const int row = p.lineMap.RowOf(a);
+    const int row = p.result.lineMap.RowOf(a);
     if (row == 0) continue;
     ASSERT_GT(row, 0);
     ASSERT_LT(row, p.listing.RowCount());
@@ -92,13 +94,9 @@ TEST_P(CorpusFile, ParsesConsistently) {
     EXPECT_EQ(code.substr(4), HexText(p.cog[a], 8));
   }
 
-  const std::string bytes = test::ReadAll(path);
   if (!IsUtf16(bytes)) return;
-  test::TempDir dir;
   Parsed eight;
-  eight.cog = p.cog;
-  eight.saved = p.saved;
-  eight.Run(dir.Write(GetParam().filename().string(), EightBitForm(bytes)));
+  eight.Run(EightBitForm(bytes), path);
   ASSERT_EQ(eight.listing.RowCount(), p.listing.RowCount());
   for (int r = 0; r < p.listing.RowCount(); ++r) {
     const ListingRow& a = *p.listing.Row(r);
@@ -111,10 +109,11 @@ TEST_P(CorpusFile, ParsesConsistently) {
       ASSERT_EQ(a.back[c], b.back[c]) << "row " << r;
     }
   }
-  EXPECT_EQ(eight.lineMap, p.lineMap);
-  EXPECT_EQ(eight.lineMap.CodedCount(), p.lineMap.CodedCount());
-  EXPECT_EQ(eight.ui.Status(1), p.ui.Status(1));
-  EXPECT_EQ(eight.ui.Title(), p.ui.Title());
+  EXPECT_EQ(eight.result.lineMap, p.result.lineMap);
+  EXPECT_EQ(eight.result.lineMap.CodedCount(), p.result.lineMap.CodedCount());
+  // What window 0 says of the load comes from these alone.
+  EXPECT_EQ(eight.result.resNotAtEndRow, p.result.resNotAtEndRow);
+  EXPECT_EQ(eight.result.rowsBeyondCog, p.result.rowsBeyondCog);
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, CorpusFile, testing::ValuesIn(CorpusSources()),

@@ -1,15 +1,16 @@
 #include "listing/parser.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/debug_state.h"
-#include "core/ui_state.h"
+#include "core/cog_words.h"
+#include "core/instruction.h"
+#include "core/source_text.h"
 #include "listing/line_map.h"
 #include "listing/listing_model.h"
 #include "listing/temp_dir.h"
@@ -17,18 +18,14 @@
 namespace virk {
 namespace {
 
-using test::TempDir;
 using namespace std::string_literals;
 
 struct Parsed {
-  DebugState state;
-  LineMap lineMap;
-  ListingModel listing;
-  UiState ui;
-  // What the parser is handed of the debugger: the cog as dumped, the saved words, the link.
+  // What the parser is handed of the debugger: the cog as dumped, the saved words.
   CogWords cog{};
   CogWords saved{};
-  bool linkOpen = false;
+  ListingModel listing;
+  ParseResult result;
 
   // Column 0 cut to its address, "" for a row without one.
   std::vector<std::string> Addresses() const {
@@ -42,11 +39,10 @@ struct Parsed {
       if (listing.RowState(r) & RowChecked) out.push_back(r);
     return out;
   }
-  void Run(std::string_view text, const std::string& path = "test.spin", ParseHooks hooks = {}) {
-    hooks.cogImage = &cog;
-    hooks.savedWords = &saved;
-    hooks.linkOpen = linkOpen;
-    ParseContents(text, path, state, lineMap, listing, ui, hooks);
+  // The file's bytes, decoded as a load decodes them.
+  void Run(std::string_view bytes, const std::string& path = "test.spin") {
+    const SourceText text(bytes);
+    result = Parse(text.Latin1(), path, cog, saved, listing);
   }
 };
 
@@ -68,14 +64,15 @@ TEST(Parser, WorkedExample) {
   EXPECT_EQ(p.Addresses(), (Rows{"", "000", "001", "002", "003", "006", "007", ""}));
   EXPECT_EQ(p.listing.RowText(0, 1), " org 0");
   EXPECT_EQ(p.listing.RowText(1, 0), "000 00000000");
-  EXPECT_EQ(p.lineMap.CodedCount(), 11);
+  EXPECT_EQ(p.result.lineMap.CodedCount(), 11);
   LineMap expected;
   for (const auto& [address, row] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 4}, {6, 5}, {7, 6}})
     expected.SetRow(address, row);
   expected.SetCodedCount(11);
-  EXPECT_EQ(p.lineMap, expected);
+  EXPECT_EQ(p.result.lineMap, expected);
   // ResCheck stayed 1: no warning.
-  EXPECT_EQ(p.ui.Status(1), "COM not activ - no data received");
+  EXPECT_FALSE(p.result.resNotAtEndRow);
+  EXPECT_EQ(p.result.rowsBeyondCog, 0);
   EXPECT_EQ(p.listing.GetColour(6, ColourKind::Back, 1), DefaultColour);
 }
 
@@ -93,7 +90,7 @@ TEST_P(ParserRules, Addresses) {
   Parsed p;
   p.Run(c.source);
   EXPECT_EQ(p.Addresses(), c.addresses);
-  EXPECT_EQ(p.lineMap.CodedCount(), c.codedCount);
+  EXPECT_EQ(p.result.lineMap.CodedCount(), c.codedCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,18 +198,22 @@ TEST(Parser, AddressesOutsideCogRamStayOutOfLineMap) {
   EXPECT_EQ(p.listing.RowText(2, 0), "FFF 00000000");
   EXPECT_EQ(p.listing.RowText(3, 0), "FFF 00000000");
   EXPECT_EQ(p.listing.RowText(4, 0), "256 00000000");  // -2 + 600
-  for (std::size_t a = 0; a < CogLongs; ++a) EXPECT_EQ(p.lineMap.RowOf(a), a == 0 ? 1 : 0) << a;
+  for (std::size_t a = 0; a < CogLongs; ++a) EXPECT_EQ(p.result.lineMap.RowOf(a), a == 0 ? 1 : 0) << a;
 }
 
 TEST(Parser, RowsOutsideCogRamAreWarnedAndCounted) {
   Parsed p;
-  p.linkOpen = false;
   p.Run(" org\na long 0\nb res 511\nc long 0\nd long 0\n");
-  EXPECT_EQ(p.listing.RowText(3, 0).substr(0, 3), "200");                 // past $1FF: no cog RAM holds it
-  EXPECT_EQ(p.listing.GetColour(1, ColourKind::Back, 0), WarningColour);  // every row: no link
-  for (int row : {3, 4}) EXPECT_TRUE(p.listing.Row(row)->codeWarning) << row;
-  for (int row : {0, 1, 2}) EXPECT_FALSE(p.listing.Row(row)->codeWarning) << row;
-  EXPECT_TRUE(p.ui.Status(1).ends_with(" - 2 rows beyond $1FF")) << p.ui.Status(1);
+  EXPECT_EQ(p.listing.RowText(3, 0).substr(0, 3), "200");  // past $1FF: no cog RAM holds it
+  for (int row : {3, 4}) {
+    EXPECT_TRUE(p.listing.Row(row)->codeWarning) << row;
+    EXPECT_EQ(p.listing.GetColour(row, ColourKind::Back, 0), WarningColour) << row;
+  }
+  for (int row : {0, 1, 2}) {
+    EXPECT_FALSE(p.listing.Row(row)->codeWarning) << row;
+    EXPECT_EQ(p.listing.GetColour(row, ColourKind::Back, 0), DefaultColour) << row;
+  }
+  EXPECT_EQ(p.result.rowsBeyondCog, 2);
 }
 
 TEST(Parser, CodeColumnShowsEffectiveWord) {
@@ -248,63 +249,30 @@ TEST(Parser, Markers) {
 TEST(Parser, ResWarning) {
   struct Case {
     std::string source;
-    bool warns;
+    std::optional<int> row;  // of the first res, when code follows it
   };
   const Case cases[] = {
-      {" org\nbuf res 4\n mov a, b\n", true},
-      {" org\nbuf res 4\nlabel\n", true},
-      {" org\nbuf res 4\n org 5\n", true},
-      {" org\nbuf res 4\n fit 496\n", false},
-      {" org\nbuf res 4\n' comment\n\ncon\n x = 1\n", false},
-      {" org\nbuf res 4\nbuf2 res 2\n", false},
-      {" org\n mov a, b\n", false},
+      {" org\nbuf res 4\n mov a, b\n", 1},
+      {" org\nbuf res 4\nlabel\n", 1},
+      {" org\nbuf res 4\n org 5\n", 1},
+      {" org\n mov a, b\nbuf res 4\nbuf2 res 2\n mov a, b\n", 2},
+      {" org\nbuf res 4\n fit 496\n", std::nullopt},
+      {" org\nbuf res 4\n' comment\n\ncon\n x = 1\n", std::nullopt},
+      {" org\nbuf res 4\nbuf2 res 2\n", std::nullopt},
+      {" org\n mov a, b\n", std::nullopt},
   };
   for (const Case& c : cases) {
     Parsed p;
-    int scrolled = -1;
-    int refreshed = 0;
-    struct ScrollSpy final : ListingModel::Observer {
-      int* row;
-      explicit ScrollSpy(int* r) : row(r) {}
-      void ScrollRequested(int r) override { *row = r; }
-    } spy(&scrolled);
-    p.listing.AddObserver(&spy);
-    ParseHooks hooks;
-    hooks.refreshCogViewer = [&refreshed] { ++refreshed; };
-    p.Run(c.source, "test.spin", hooks);
-    p.listing.RemoveObserver(&spy);
+    p.Run(c.source);
     SCOPED_TRACE(c.source);
-    if (c.warns) {
-      EXPECT_EQ(p.ui.Status(1), "'res' section must be at end to correspond with Assembler assignement!");
-      EXPECT_EQ(p.listing.GetColour(1, ColourKind::Back, 1), WarningColour);
-      EXPECT_EQ(scrolled, 1);
-      EXPECT_EQ(refreshed, 1);
-    } else {
-      EXPECT_EQ(p.ui.Status(1), "COM not activ - no data received");
-      EXPECT_EQ(scrolled, -1);
-      EXPECT_EQ(refreshed, 0);
-      for (int r = 0; r < p.listing.RowCount(); ++r)
-        EXPECT_EQ(p.listing.GetColour(r, ColourKind::Back, 1), DefaultColour);
-    }
+    EXPECT_EQ(p.result.resNotAtEndRow, c.row);
+    // The warning's colour is the load's to give.
+    for (int r = 0; r < p.listing.RowCount(); ++r)
+      EXPECT_EQ(p.listing.GetColour(r, ColourKind::Back, 1), DefaultColour);
   }
 }
 
-TEST(Parser, LinkDecidesWarningColour) {
-  Parsed without;
-  without.Run(" org\n mov a, b\n");
-  EXPECT_EQ(without.ui.Status(1), "COM not activ - no data received");
-  EXPECT_EQ(without.listing.GetColour(0, ColourKind::Back, 0), WarningColour);
-  EXPECT_EQ(without.listing.GetColour(1, ColourKind::Back, 0), WarningColour);
-  EXPECT_EQ(without.listing.GetColour(1, ColourKind::Back, 1), DefaultColour);
-
-  Parsed with;
-  with.linkOpen = true;
-  with.Run(" org\n mov a, b\n");
-  EXPECT_EQ(with.ui.Status(1), "source updated");
-  EXPECT_EQ(with.listing.GetColour(1, ColourKind::Back, 0), DefaultColour);
-}
-
-TEST(Parser, SpinPath) {
+TEST(Parser, Folder) {
   const std::pair<std::string, std::string> cases[] = {
       {"/home/user/src/blink.spin", "/home/user/src/"},
       {"blink.spin", ""},
@@ -315,36 +283,10 @@ TEST(Parser, SpinPath) {
       // The search from the end gives up at a "|".
       {"/dir/a|b.spin", ""},
   };
-  for (const auto& [path, spinPath] : cases) {
+  for (const auto& [path, folder] : cases) {
     Parsed p;
-    p.state.SpinPath = "old/";
     p.Run("", path);
-    EXPECT_EQ(p.state.SpinPath, spinPath) << path;
-  }
-}
-
-TEST(Parser, WindowTitle) {
-  struct Case {
-    std::string path;
-    std::optional<std::string> ideName;  // what the IDE's title names
-    bool hook;
-    std::string title;
-  };
-  const Case cases[] = {
-      {"/src/blink.spin", " other.spin", true, "VIRK - blink.spin"},
-      {"C:\\src\\Blink Demo.spin", std::nullopt, true, "VIRK - Blink Demo.spin"},
-      {"asmsource.spin", " blink.spin", true, "VIRK - blink.spin"},
-      {"/work/asmsource.spin", " ser.spin", true, "VIRK - ser.spin"},
-      {"asmsource.spin", std::nullopt, true, "VIRK"},
-      {"asmsource.spin", std::nullopt, false, "VIRK"},
-      {"Asmsource.spin", " ser.spin", true, "VIRK - Asmsource.spin"},
-  };
-  for (const Case& c : cases) {
-    Parsed p;
-    ParseHooks hooks;
-    if (c.hook) hooks.ideSourceName = [&c] { return c.ideName; };
-    p.Run(" org\n", c.path, hooks);
-    EXPECT_EQ(p.ui.Title(), c.title) << c.path;
+    EXPECT_EQ(p.result.folder, folder) << path;
   }
 }
 
@@ -355,66 +297,32 @@ TEST(Parser, NewParseReplacesEverything) {
   p.Run(" org\n mov a, b\n");
   EXPECT_EQ(p.listing.RowCount(), 2);
   EXPECT_TRUE(p.CheckedRows().empty());
-  EXPECT_EQ(p.lineMap.RowOf(1), 0);
-  EXPECT_EQ(p.lineMap.RowOf(2), 0);
-  EXPECT_EQ(p.lineMap.CodedCount(), 1);
-}
-
-TEST(ParserFiles, MissingFileChangesNothingButStatus) {
-  TempDir dir;
-  Parsed p;
-  p.Run(" org\n mov a, b ' <BP>\n");
-  p.ui.SetTitle("VIRK - before.spin");
-  p.state.SpinPath = "before/";
-  const auto lineMap = p.lineMap;
-  const std::string missing = (dir.Path() / "missing.spin").string();
-  const std::string directory = dir.Path().string();
-  for (const auto& [path, status] : {std::pair{missing, "File not found: " + missing},
-                                     std::pair{directory, directory + " is a directory"}}) {
-    Parse(path, p.state, p.lineMap, p.listing, p.ui);
-    EXPECT_EQ(p.ui.Status(1), status);
-    EXPECT_EQ(p.listing.RowCount(), 2);
-    EXPECT_EQ(p.CheckedRows(), std::vector<int>{1});
-    EXPECT_EQ(p.lineMap, lineMap);
-    EXPECT_EQ(p.lineMap.CodedCount(), 1);
-    EXPECT_EQ(p.state.SpinPath, "before/");
-    EXPECT_EQ(p.ui.Title(), "VIRK - before.spin");
-  }
-  EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST(ParserFiles, ReadsFileAndSetsSpinPath) {
-  TempDir dir;
-  const std::string path = dir.Write("blink.spin", "dat\n org\n mov a, b\n");
-  Parsed p;
-  Parse(path, p.state, p.lineMap, p.listing, p.ui);
-  EXPECT_EQ(p.Addresses(), (Rows{"", "000"}));
-  EXPECT_EQ(p.state.SpinPath, dir.Path().string() + "/");
-  EXPECT_EQ(p.ui.Title(), "VIRK - blink.spin");
+  EXPECT_EQ(p.result.lineMap.RowOf(1), 0);
+  EXPECT_EQ(p.result.lineMap.RowOf(2), 0);
+  EXPECT_EQ(p.result.lineMap.CodedCount(), 1);
 }
 
 TEST(ParserFiles, Utf16GivesTheSameListingAsEightBit) {
   // Every terminator, a Latin-1 letter, a brace comment and a marker.
   const std::string text =
       "con\r\ndat\r\n org 0\r\nentry mov a, b ' caf\xE9 <BP>\r\n{\rx\n}\0 jmp #entry\r\n"s;
-  TempDir dir;
   Parsed eight;
-  Parse(dir.Write("eight.spin", text), eight.state, eight.lineMap, eight.listing, eight.ui);
+  eight.Run(text);
   ASSERT_EQ(eight.listing.RowCount(), 6);
   // Little-endian as the IDEs write it, and big-endian, marked as such.
   std::string bigEndian = test::Utf16(text);
   for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
   for (const std::string& bytes : {test::Utf16(text), bigEndian}) {
     Parsed sixteen;
-    Parse(dir.Write("sixteen.spin", bytes), sixteen.state, sixteen.lineMap, sixteen.listing, sixteen.ui);
+    sixteen.Run(bytes);
     ASSERT_EQ(sixteen.listing.RowCount(), eight.listing.RowCount());
     for (int r = 0; r < eight.listing.RowCount(); ++r) {
       EXPECT_EQ(sixteen.listing.RowText(r, 0), eight.listing.RowText(r, 0));
       EXPECT_EQ(sixteen.listing.RowText(r, 1), eight.listing.RowText(r, 1));
       EXPECT_EQ(sixteen.listing.RowState(r), eight.listing.RowState(r));
     }
-    EXPECT_EQ(sixteen.lineMap, eight.lineMap);
-    EXPECT_EQ(sixteen.lineMap.CodedCount(), eight.lineMap.CodedCount());
+    EXPECT_EQ(sixteen.result.lineMap, eight.result.lineMap);
+    EXPECT_EQ(sixteen.result.lineMap.CodedCount(), eight.result.lineMap.CodedCount());
   }
 }
 
@@ -443,13 +351,12 @@ TEST(ParserFiles, Utf16OddByteCount) {
 }
 
 TEST(ParserBadInput, EmptyFile) {
-  TempDir dir;
   Parsed p;
-  Parse(dir.Write("empty.spin", ""), p.state, p.lineMap, p.listing, p.ui);
+  p.Run("");
   EXPECT_EQ(p.listing.RowCount(), 0);
-  EXPECT_EQ(p.lineMap.CodedCount(), 0);
-  EXPECT_EQ(p.ui.Status(1), "COM not activ - no data received");
-  EXPECT_EQ(p.ui.Title(), "VIRK - empty.spin");
+  EXPECT_EQ(p.result.lineMap, LineMap{});
+  EXPECT_FALSE(p.result.resNotAtEndRow);
+  EXPECT_EQ(p.result.rowsBeyondCog, 0);
 }
 
 TEST(ParserBadInput, NulBytes) {
@@ -460,7 +367,7 @@ TEST(ParserBadInput, NulBytes) {
   Parsed after;
   after.Run(" org\n" + std::string(100000, '\0'));
   EXPECT_EQ(after.listing.RowCount(), 100001);
-  EXPECT_EQ(after.lineMap.CodedCount(), 0);
+  EXPECT_EQ(after.result.lineMap.CodedCount(), 0);
 }
 
 TEST(ParserBadInput, OneMegabyteLine) {
@@ -471,7 +378,7 @@ TEST(ParserBadInput, OneMegabyteLine) {
   ASSERT_EQ(p.listing.RowCount(), 3);
   EXPECT_EQ(p.listing.RowText(1, 1).size(), line.size());
   const std::int32_t commas = static_cast<std::int32_t>((line.size() - 6) / 2);
-  EXPECT_EQ(p.lineMap.CodedCount(), commas + 2);
+  EXPECT_EQ(p.result.lineMap.CodedCount(), commas + 2);
   // The same line with no terminator and full of braces.
   Parsed braces;
   braces.Run(" org\n" + std::string(1u << 20, '{'));
@@ -490,7 +397,7 @@ TEST(ParserBadInput, BinaryFile) {
   p.Run(bytes);
   EXPECT_GT(p.listing.RowCount(), 1);
   for (std::size_t a = 0; a < CogLongs; ++a) {
-    const int row = p.lineMap.RowOf(a);
+    const int row = p.result.lineMap.RowOf(a);
     if (row != 0) {
       EXPECT_EQ(p.listing.RowAddress(row), static_cast<int>(a));
     }

@@ -5,7 +5,6 @@
 #include "session/shell/port_sharing.h"
 
 #include "core/commands.h"
-#include "listing/parser.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/source_acquisition.h"

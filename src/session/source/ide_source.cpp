@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "core/commands.h"
-#include "listing/parser.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/ide_titles.h"

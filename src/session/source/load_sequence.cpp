@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/commands.h"
+#include "core/source_text.h"
+#include "files/read_file.h"
 #include "listing/parser.h"
 #include "session/exec/exec.h"
 #include "session/link/link.h"
@@ -17,11 +22,55 @@ namespace virk {
 
 namespace {
 
+constexpr std::string_view ResWarning =
+    "'res' section must be at end to correspond with Assembler assignement!";
+
 // The words the source puts into cog RAM, for the disassembly and the code cells
 // to compare with.
-std::vector<std::uint32_t> SourceWords(const std::string& path) {
-  const pasm::AssembleResult assembled = pasm::AssembleFile(path);
+std::vector<std::uint32_t> SourceWords(const SourceText& text, const std::string& path) {
+  const pasm::AssembleResult assembled =
+      pasm::Assemble(text.ChipText(), path, std::filesystem::path(path).parent_path());
   return assembled ? assembled->cogImage : std::vector<std::uint32_t>{};
+}
+
+// What follows "VIRK -" in the window title, from the title of the IDE the source
+// came from; none for the bare "VIRK".
+std::optional<std::string> IdeWindowSourceName(Session& s) {
+  Desktop* desktop = s.services.desktop;
+  if (!desktop || s.state.IdeWindow == 0 || !desktop->IsWindow(s.state.IdeWindow)) return std::nullopt;
+  const std::string title = desktop->WindowTitle(s.state.IdeWindow);
+  if (title.empty()) return std::nullopt;
+  return IdeSourceName(IdeTitleRules(s.shell.ideTitles), title);
+}
+
+std::string WindowTitle(Session& s, const std::string& path) {
+  const std::string fileName = FileNamePart(path);
+  if (fileName != AsmSourceName) return "VIRK - " + fileName;
+  const std::optional<std::string> name = IdeWindowSourceName(s);
+  return name ? "VIRK -" + *name : std::string("VIRK");
+}
+
+// What window 0 says about a parse: status field 1, the title, the res warning.
+void ShowParse(Session& s, const std::string& path, const ParseResult& parsed) {
+  DebugState& st = s.state;
+  s.ui.SetStatus(StatusMessageField, "source updated");
+  // Without a link there is no dump: the code column cannot be trusted.
+  if (!s.debugger.client.Connected()) {
+    s.ui.SetStatus(StatusMessageField, "COM not activ - no data received");
+    s.listing.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
+  }
+  st.SpinPath = parsed.folder;
+  s.ui.SetTitle(WindowTitle(s, path));
+  if (parsed.resNotAtEndRow) {
+    const int row = *parsed.resNotAtEndRow;
+    s.listing.SetColour(row, ColourKind::Back, WarningColour, 1);
+    s.ui.SetStatus(StatusMessageField, std::string(ResWarning));
+    s.listing.ScrollToRow(row);
+    RefreshCogViewer(s);
+  }
+  if (const int beyond = parsed.rowsBeyondCog; beyond > 0)
+    s.ui.SetStatus(StatusMessageField, s.ui.Status(StatusMessageField) + " - " + std::to_string(beyond) +
+                                           (beyond == 1 ? " row" : " rows") + " beyond $1FF");
 }
 
 // Cog words that are not what the source puts there: the cog runs another
@@ -44,27 +93,35 @@ int MarkWordsNotFromSource(Session& s) {
 
 }  // namespace
 
+std::string FileNamePart(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == path.npos ? path : path.substr(cut + 1);
+}
+
+void LoadListing(Session& s) {
+  const std::string& path = s.state.SourcePath;
+  const FileContents contents = ReadRegularFile(path);
+  if (!contents) {
+    s.sourceWords.clear();
+    s.ui.SetStatus(StatusMessageField, contents.error().Message(path));
+    return;
+  }
+  // One read and one decoding for both readers of the source.
+  const SourceText text(*contents);
+  s.sourceWords = SourceWords(text, path);
+  const TargetMirror& mirror = s.debugger.mirror;
+  const ParseResult parsed = Parse(text.Latin1(), path, mirror.cogImage, mirror.shadowTable, s.listing);
+  s.lineMap = parsed.lineMap;
+  ShowParse(s, path, parsed);
+}
+
 void LoadSequence(Session& s, LoadStart start) {
-  DebugState& st = s.state;
   if (start == LoadStart::OpenLinkFirst && !s.debugger.client.Connected()) OpenLink(s);
   if (s.debugger.client.Connected()) (void)s.debugger.client.Attention();
   const bool dumped = DumpCog(s);
   s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
 
-  ParseHooks hooks;
-  hooks.ideSourceName = [&s]() -> std::optional<std::string> {
-    Desktop* desktop = s.services.desktop;
-    if (!desktop || s.state.IdeWindow == 0 || !desktop->IsWindow(s.state.IdeWindow)) return std::nullopt;
-    const std::string title = desktop->WindowTitle(s.state.IdeWindow);
-    if (title.empty()) return std::nullopt;
-    return IdeSourceName(IdeTitleRules(s.shell.ideTitles), title);
-  };
-  hooks.refreshCogViewer = [&s] { RefreshCogViewer(s); };
-  hooks.cogImage = &s.debugger.mirror.cogImage;
-  hooks.savedWords = &s.debugger.mirror.shadowTable;
-  hooks.linkOpen = s.debugger.client.Connected();
-  s.sourceWords = SourceWords(st.SourcePath);
-  Parse(st.SourcePath, st, s.lineMap, s.listing, s.ui, hooks);
+  LoadListing(s);
   // A new listing brings its own breakpoints: its marks and the words planted in the cog.
   TakeBreakpointsFromListing(s);
 

@@ -9,6 +9,13 @@ namespace virk {
 
 struct Session;
 
+// The file the IDE's code is fetched into, in the working directory. A source of
+// this name takes its window title from the IDE and is fetched again when the
+// port comes back from the IDE.
+inline constexpr const char* AsmSourceName = "asmsource.spin";
+// Everything after the last "\" or "/".
+std::string FileNamePart(const std::string& path);
+
 enum class LoadStart {
   OpenLinkFirst,  // the whole sequence
   SkipLinkOpen,   // the restore in auto mode has just opened the link
@@ -30,6 +37,12 @@ void CommandLoadIntoChip(Session& s);
 [[nodiscard]] ProgressSink StatusProgress(Session& s, const std::string& name);
 
 void LoadSequence(Session& s, LoadStart start = LoadStart::OpenLinkFirst);
+// The listing's part of the load sequence, over the cog image as it stands: reads
+// SourcePath once, assembles it into sourceWords, builds the listing and its line
+// map, sets SpinPath, the window title and status field 1. A file that cannot be
+// read (not there, a directory, a FIFO, too large) empties sourceWords and changes
+// nothing else but the status text, which says why.
+void LoadListing(Session& s);
 
 enum class FetchResult {
   Fetched,      // asmsource.spin holds the IDE's text and is SourcePath
