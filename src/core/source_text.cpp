@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace virk {
 
@@ -109,40 +110,53 @@ class Utf16Units {
 bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::string Utf16ToLatin1(const Utf16Units& units) {
-  std::string text;
-  text.reserve(units.Count() + 1);
+// Text of at most `most` characters, written in place: push_back, which the
+// compiler calls here rather than inlines, made decoding a fifth of a large parse.
+class TextWriter {
+ public:
+  explicit TextWriter(std::size_t most) : text_(most, '\0') {}
+  void Put(char ch) { text_[length_++] = ch; }
+  std::string Done() && {
+    text_.resize(length_);
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t length_ = 0;
+};
+
+std::string Utf16ToLatin1(const Utf16Units units) {
   const std::size_t count = units.Count();
+  TextWriter text(count + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint16_t u = units[i];
     if (u <= 0xFF) {
-      text.push_back(static_cast<char>(u));
+      text.Put(static_cast<char>(u));
       continue;
     }
-    text.push_back('?');
+    text.Put('?');
     if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) ++i;
   }
-  if (units.HalfUnitLeft()) text.push_back('?');
-  return text;
+  if (units.HalfUnitLeft()) text.Put('?');
+  return std::move(text).Done();
 }
 
-std::string Utf16ToChip(const Utf16Units& units) {
-  std::string out;
-  out.reserve(units.Count());
+std::string Utf16ToChip(const Utf16Units units) {
   const std::size_t count = units.Count();
+  TextWriter out(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint16_t u = units[i];
     // A surrogate pair is one character, and the chip has none up there; the half
     // unit at the end is dropped.
     if (IsHighSurrogate(u) && i + 1 < count) ++i;
-    out.push_back(static_cast<char>(ChipCharacter(u)));
+    out.Put(static_cast<char>(ChipCharacter(u)));
   }
-  return out;
+  return std::move(out).Done();
 }
 
 std::string Utf8ToChip(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+  TextWriter out(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
@@ -153,10 +167,10 @@ std::string Utf8ToChip(std::string_view bytes) {
       if ((c & 0xC0) != 0x80) break;
       cp = cp << 6 | (c & 0x3F);
     }
-    out.push_back(static_cast<char>(ChipCharacter(cp)));
+    out.Put(static_cast<char>(ChipCharacter(cp)));
     i = j;
   }
-  return out;
+  return std::move(out).Done();
 }
 
 SourceEncoding EncodingOf(std::string_view bytes) {
