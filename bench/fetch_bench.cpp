@@ -108,7 +108,7 @@ void Measure(benchmark::State& state, Run run) {
   state.counters["sleeps_ms"] =
       benchmark::Counter(static_cast<double>(slept), benchmark::Counter::kAvgIterations);
   state.counters["rows"] = b.virk->s.listing.RowCount();
-  if (b.virk->s.state.SourcePath != "asmsource.spin") state.SkipWithError("nothing was fetched");
+  if (b.virk->s.state.sourcePath != "asmsource.spin") state.SkipWithError("nothing was fetched");
 }
 
 void BM_Fetch(benchmark::State& state) {

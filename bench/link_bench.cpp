@@ -20,7 +20,7 @@ struct Bench {
     s.services.clock = &clock;
     s.services.windows = &windows;
     s.services.serial = &ports;
-    s.state.ComPort = peer.SlavePath();
+    s.state.comPort = peer.SlavePath();
     peer.SetPaced(true);
     OpenLink(s);
   }

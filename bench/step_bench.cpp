@@ -98,7 +98,7 @@ struct Board {
     s.services.windows = &windows;
     s.services.serial = &ports;
     if (!ChoosePort(s.state, target->Device())) return false;
-    s.state.SourcePath = source;
+    s.state.sourcePath = source;
     LoadSequence(s);
     if (!s.debugger.client.Connected()) {
       state.SkipWithError("no link to virk-target");

@@ -42,7 +42,7 @@ int Load(Context& ctx, Words& words) {
   if (!SourceReadable(ctx, file)) return ExitFailed;
   Session& s = ctx.session;
   UseSerialPorts(s);
-  s.state.SourcePath = file;
+  s.state.sourcePath = file;
   LoadSequence(s);
   PrintListing(ctx);
   ctx.out << "Field0\t" << s.ui.Status(StatusAddressField) << '\n';

@@ -73,7 +73,7 @@ int Listing(Context& ctx, Words& words) {
   if (!SourceReadable(ctx, file)) return ExitFailed;
 
   Session& s = ctx.session;
-  s.state.SourcePath = file;
+  s.state.sourcePath = file;
   // Never opens a port by itself: with --port the link is already open and this is
   // a full load; without it, a load with no link.
   LoadSequence(s, LoadStart::SkipLinkOpen);

@@ -18,16 +18,16 @@ bool ReadSourceAndOutput(Context& ctx, Words& words, std::string& source, std::s
       }
       continue;
     }
-    bool flag_taken = false;
+    bool flagTaken = false;
     for (const Flag& f : flags) {
       if (words.Peek() == f.name) {
         words.Next();
         *f.set = true;
-        flag_taken = true;
+        flagTaken = true;
         break;
       }
     }
-    if (flag_taken) continue;
+    if (flagTaken) continue;
     if (!source.empty()) break;
     source = words.Next();
   }

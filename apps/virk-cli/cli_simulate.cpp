@@ -30,7 +30,7 @@ bool StartSimulator(Context& ctx, const std::string& source, SimulatorLoad load,
     Simulator().Stop();
     return false;
   }
-  ctx.session.state.SourcePath = source;
+  ctx.session.state.sourcePath = source;
   if (load == SimulatorLoad::Now) LoadSequence(ctx.session);
   return true;
 }

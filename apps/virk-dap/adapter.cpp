@@ -207,7 +207,7 @@ void Adapter::Start(const Request& request, StartKind kind) {
         return;
       }
     }
-    st.SourcePath = path;
+    st.sourcePath = path;
     LoadSequence(s_);
   }
   if (!errors_.empty()) {

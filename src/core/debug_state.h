@@ -35,18 +35,13 @@ enum class QuitRequest : std::int32_t { None = 0, Requested = 1 };
 enum class LinkFault { None, NotResponding, Lost };
 
 // What the session knows besides the debugger model and the listing: the port
-// chosen, the source and the marks of the windows.
+// chosen and the source.
 struct DebugState {
-  // Link, source and windows.
-  std::int32_t ComNr = 6;
-  std::string ComPort;  // a device path chosen by the user; "" means use ComNr
-  std::string SourcePath;
-  std::string SpinPath;
-  WindowHandle IdeWindow = 0;
-  Colour DefaultRowColour = DefaultColour;
-  std::int32_t ModifiedWarningRow = 0;
-  MinimisedState MinimisedMark = MinimisedState::Restored;
-  QuitRequest QuitRequested = QuitRequest::None;
+  std::int32_t comNr = 6;
+  std::string comPort;  // a device path chosen by the user; "" means use comNr
+  std::string sourcePath;
+  std::string spinPath;
+  WindowHandle ideWindow = 0;  // the IDE window the source was fetched from
 };
 
 }  // namespace virk

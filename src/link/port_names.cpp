@@ -14,13 +14,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 std::string PortDevicePath(const DebugState& st) {
-  if (!st.ComPort.empty()) return st.ComPort;
-  if (st.ComNr < 1) return {};
-  return "/dev/ttyUSB" + std::to_string(st.ComNr - 1);
+  if (!st.comPort.empty()) return st.comPort;
+  if (st.comNr < 1) return {};
+  return "/dev/ttyUSB" + std::to_string(st.comNr - 1);
 }
 
 std::string PortName(const DebugState& st) {
-  return st.ComPort.empty() ? std::to_string(st.ComNr) : st.ComPort;
+  return st.comPort.empty() ? std::to_string(st.comNr) : st.comPort;
 }
 
 bool ChoosePort(DebugState& st, const std::string& answer) {
@@ -29,15 +29,15 @@ bool ChoosePort(DebugState& st, const std::string& answer) {
   if (i < answer.size() && answer[i] == '/') {
     std::size_t end = answer.size();
     while (end > i && (IsBlank(answer[end - 1]) || answer[end - 1] == '\r' || answer[end - 1] == '\n')) --end;
-    st.ComPort = answer.substr(i, end - i);
+    st.comPort = answer.substr(i, end - i);
     return true;
   }
   // A decimal number from 1 to the largest 32-bit value.
   const DecimalText number = ReadDecimal(answer);
   if (!number.hasDigits || number.negative || number.magnitude == 0 || number.magnitude > INT32_MAX)
     return false;
-  st.ComNr = static_cast<std::int32_t>(number.magnitude);
-  st.ComPort.clear();
+  st.comNr = static_cast<std::int32_t>(number.magnitude);
+  st.comPort.clear();
   return true;
 }
 }  // namespace virk

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/colours.h"
+#include "core/debug_state.h"
 #include "ports/serial_device.h"
 
 namespace virk {
@@ -53,8 +55,8 @@ struct ShellState {
   std::string binPath;
   // Window title patterns of further IDEs, "pattern|pattern..." as the settings give it.
   std::string ideTitles;
-  // --simulate: the simulator's pty is ComPort for this run only; the settings
-  // file keeps the port before it while ComPort still names the pty.
+  // --simulate: the simulator's pty is comPort for this run only; the settings
+  // file keeps the port before it while comPort still names the pty.
   std::string simulatorPort;
   std::string portBeforeSimulator;
   // "Load into &Chip...": the image loaded last, offered again; the reset's lines.
@@ -68,6 +70,12 @@ struct ShellState {
   int regLeft = 0, regTop = 0, regWidth = 0, regHeight = 0;
   int winMode = 64;
   bool aboutShown = false;
+  // The back colour of a row that shows nothing special, and the row that shows the
+  // warning about a breakpoint on a modified instruction (0 for none).
+  Colour defaultRowColour = DefaultColour;
+  std::int32_t modifiedWarningRow = 0;
+  MinimisedState minimisedMark = MinimisedState::Restored;
+  QuitRequest quitRequested = QuitRequest::None;
   // True while an event's handler runs: events that arrive meanwhile (in a dialog's
   // loop, or the pending-event pump of a wait) are taken but not carried out.
   bool handlingEvent = false;

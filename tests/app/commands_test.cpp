@@ -200,15 +200,15 @@ TEST_F(CommandTest, OpenSourceFileLoadsTheChosenFileOrNothing) {
   const std::string source = std::string(VIRK_CORPUS_DIR) + "/ADC.spin";
   windows.fileAnswers.push_back(source);
   RunCommand(s, CmdOpenSourceFile);
-  EXPECT_EQ(s.state.SourcePath, source);
+  EXPECT_EQ(s.state.sourcePath, source);
   EXPECT_GT(s.listing.RowCount(), 1);
-  EXPECT_EQ(s.state.SpinPath, std::string(VIRK_CORPUS_DIR) + "/");
+  EXPECT_EQ(s.state.spinPath, std::string(VIRK_CORPUS_DIR) + "/");
   // Without a link every row's address column is marked.
   EXPECT_EQ(s.listing.GetColour(0, ColourKind::Back, 0), WarningColour);
 
   const int rows = s.listing.RowCount();
   RunCommand(s, CmdOpenSourceFile);  // cancelled
-  EXPECT_EQ(s.state.SourcePath, "");
+  EXPECT_EQ(s.state.sourcePath, "");
   EXPECT_EQ(s.listing.RowCount(), rows);
 }
 

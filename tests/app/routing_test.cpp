@@ -37,15 +37,15 @@ TEST_F(RoutingTest, CloseRequestClosesTheWindowInFront) {
   windows.active = CogViewer;
   OnCloseRequest(s, MainWindow);  // the active window counts, not the one asked
   EXPECT_FALSE(windows.IsOpen(CogViewer));
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
   // With no VIRK window in front, the window asked to close is taken.
   windows.active = NoWindow;
   OnCloseRequest(s, PinViewer);
   EXPECT_FALSE(windows.IsOpen(PinViewer));
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
   windows.active = MainWindow;
   OnCloseRequest(s, MainWindow);
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::Requested);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::Requested);
 }
 
 TEST_F(RoutingTest, ResizeIsRoutedByTheResizedWindowWhicheverIsActive) {
@@ -118,17 +118,17 @@ TEST_F(RoutingTest, EventsDuringAHandlerAreDropped) {
   windows.active = CogViewer;
   OnKeyDown(s, KeyF5);
   OnListingClick(s, -1, ListingHit::Nowhere);
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
   EXPECT_EQ(windows.active, CogViewer);
   s.shell.handlingEvent = false;
   RunCommand(s, CmdQuit);
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::Requested);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::Requested);
 }
 
 TEST_F(RoutingTest, UnknownCommandsDoNothing) {
   RunCommand(s, -1);
   RunCommand(s, CommandCount);
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
   EXPECT_FALSE(s.shell.handlingEvent);
 }
 

@@ -47,17 +47,17 @@ TEST_F(SettingsTest, ReadingRules) {
     SCOPED_TRACE(c.name);
     DebugState state;
     ShellState shell;
-    state.SpinPath = "old/";
+    state.spinPath = "old/";
     ReadSettings(c.file, state, shell);
-    EXPECT_EQ(state.ComNr, c.comNr);
-    EXPECT_EQ(state.SpinPath, c.spinPath);
+    EXPECT_EQ(state.comNr, c.comNr);
+    EXPECT_EQ(state.spinPath, c.spinPath);
     EXPECT_EQ(shell.winLeft, c.winLeft);
     EXPECT_EQ(shell.winMode, c.winMode);
   }
 }
 
 TEST_F(SettingsTest, MissingFileChangesNothing) {
-  s.state.ComNr = 6;
+  s.state.comNr = 6;
   s.shell.winLeft = 0;
   const auto missing = LoadSettings(s, "VIRK.ini");
   ASSERT_FALSE(missing);
@@ -66,16 +66,16 @@ TEST_F(SettingsTest, MissingFileChangesNothing) {
   const auto directory = LoadSettings(s, "dir.ini");
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error(), "dir.ini is a directory");
-  EXPECT_EQ(s.state.ComNr, 6);
+  EXPECT_EQ(s.state.comNr, 6);
   EXPECT_EQ(s.shell.winLeft, 0);
   EXPECT_EQ(s.shell.autoDis, 1);
 }
 
 TEST_F(SettingsTest, SavesInOrderWithCrLfAndReadsBackTheSame) {
   StartUp(s);
-  s.state.ComNr = 12;
+  s.state.comNr = 12;
   s.shell.binPath = "bin";
-  s.state.SpinPath = "/src/";
+  s.state.spinPath = "/src/";
   RunCommand(s, CmdAutoMode);  // unchecked: AutoDis=0
   RunCommand(s, CmdCogViewer);
   windows.Move(CogViewer, 3, 4);
@@ -145,13 +145,13 @@ TEST_F(SettingsTest, RegistersWindowIsKeptAfterTheUsualLines) {
 
 TEST_F(SettingsTest, PortPathIsWrittenAfterTheNumberAndReadBack) {
   StartUp(s);
-  s.state.ComPort = "/dev/ttyACM0";
+  s.state.comPort = "/dev/ttyACM0";
   const std::string text = SettingsText(s);
   EXPECT_NE(text.find("\r\nComNr=6\r\nComPort=/dev/ttyACM0\r\nBinPath=\r\n"), std::string::npos);
   DebugState state;
   ShellState shell;
   ReadSettings(text, state, shell);
-  EXPECT_EQ(state.ComPort, "/dev/ttyACM0");
+  EXPECT_EQ(state.comPort, "/dev/ttyACM0");
 }
 
 TEST_F(SettingsTest, IdeTitlesAreKeptAfterWinModeAndOnlyWhenSet) {
@@ -168,7 +168,7 @@ TEST_F(SettingsTest, IdeTitlesAreKeptAfterWinModeAndOnlyWhenSet) {
 
 TEST_F(SettingsTest, TextsWithLineEndsAreNotWrittenAsKeys) {
   StartUp(s);
-  s.state.SpinPath = "/tmp/a\r\nWinMode=71/";
+  s.state.spinPath = "/tmp/a\r\nWinMode=71/";
   const std::string text = SettingsText(s);
   EXPECT_NE(text.find("\r\nSpinPath=\r\n"), std::string::npos);
   EXPECT_EQ(text.find("WinMode=71"), std::string::npos);

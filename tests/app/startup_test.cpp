@@ -64,10 +64,10 @@ TEST_F(StartUpTest, SettingsFilesGiveTheirWindowsAndMarks) {
     }
     EXPECT_EQ(fresh.ui.Checked(CmdViewersOnTop), c.onTop);
     EXPECT_EQ(fresh.ui.Checked(CmdAutoMode), c.autoMode);
-    EXPECT_EQ(fresh.state.ComNr, c.comNr);
+    EXPECT_EQ(fresh.state.comNr, c.comNr);
     EXPECT_TRUE(fresh.ui.Checked(CmdFontSize10));
     EXPECT_EQ(fresh.ui.Status(StatusMessageField), "Press F2 to connect");
-    EXPECT_EQ(fresh.state.DefaultRowColour, DefaultColour);
+    EXPECT_EQ(fresh.shell.defaultRowColour, DefaultColour);
   }
   EXPECT_TRUE(errors.empty());  // start-up reports nothing
 }
@@ -125,7 +125,7 @@ TEST_F(StartUpTest, QuitClosesTheLinkAndLeavesTheSettingsAlone) {
   };
   s.debugger.client.Attach(std::make_unique<Line>());
   RunCommand(s, CmdQuit);
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::Requested);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::Requested);
   Shutdown(s);
   EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_EQ(Settings(), "[Config]\nComNr=3\n");

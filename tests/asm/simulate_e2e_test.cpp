@@ -120,13 +120,13 @@ class SimulatedSession : public ::testing::Test {
 // The procedure the GUI runs for --simulate, on headless windows.
 TEST_F(SimulatedSession, LoadsTheSourceThroughTheLoadSequence) {
   UseTheTarget();
-  s.state.ComNr = 3;
+  s.state.comNr = 3;
   ASSERT_TRUE(StartSimulatedSession(s, simulator, e2e::Subroutine));
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(s.debugger.client.Connected());
-  EXPECT_EQ(s.state.SourcePath, e2e::Subroutine);
-  EXPECT_EQ(s.state.ComPort, s.shell.simulatorPort);
-  EXPECT_EQ(s.state.ComNr, 3);  // untouched
+  EXPECT_EQ(s.state.sourcePath, e2e::Subroutine);
+  EXPECT_EQ(s.state.comPort, s.shell.simulatorPort);
+  EXPECT_EQ(s.state.comNr, 3);  // untouched
   EXPECT_EQ(s.debugger.mirror.programCounter, 12);
   EXPECT_EQ(s.debugger.mirror.cogImage[12], 0xA0BFEC17u);  // mov dira, leds
   EXPECT_EQ(s.ui.Status(StatusAddressField), "@$18 in MainRAM");
@@ -163,7 +163,7 @@ TEST_F(SimulatedSession, AFailureShowsTheErrorBox) {
   EXPECT_FALSE(StartSimulatedSession(s, simulator, e2e::Subroutine));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "virk-target not found: /nonexistent/virk-target");
-  EXPECT_TRUE(s.state.ComPort.empty());
+  EXPECT_TRUE(s.state.comPort.empty());
 }
 
 }  // namespace

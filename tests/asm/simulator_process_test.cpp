@@ -126,13 +126,13 @@ TEST(SimulatorPort, SettingsKeepThePortChosenBefore) {
   windows.Open(MainWindow);
   Session s;
   s.services.windows = &windows;
-  s.state.ComPort = "/dev/ttyUSB3";
+  s.state.comPort = "/dev/ttyUSB3";
   UseSimulatorPort(s, "/dev/pts/9");
-  EXPECT_EQ(s.state.ComPort, "/dev/pts/9");
+  EXPECT_EQ(s.state.comPort, "/dev/pts/9");
   EXPECT_NE(SettingsText(s).find("ComPort=/dev/ttyUSB3\r\n"), std::string::npos);
   EXPECT_EQ(SettingsText(s).find("/dev/pts/9"), std::string::npos);
   // A port chosen during the run is saved as usual.
-  s.state.ComPort = "/dev/ttyACM0";
+  s.state.comPort = "/dev/ttyACM0";
   EXPECT_NE(SettingsText(s).find("ComPort=/dev/ttyACM0\r\n"), std::string::npos);
 }
 

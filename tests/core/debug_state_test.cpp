@@ -11,8 +11,7 @@ namespace {
 
 TEST(DebugState, StartsEmpty) {
   const DebugState state;
-  EXPECT_EQ(state.ComNr, 6);
-  EXPECT_EQ(state.DefaultRowColour, DefaultColour);
+  EXPECT_EQ(state.comNr, 6);
 }
 
 struct EffectiveCase {

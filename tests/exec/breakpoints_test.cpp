@@ -104,7 +104,7 @@ TEST_P(ModifiedLines, FlagsCheckedModifiedInstructions) {
   Check(1);
   ModifiedInstructionCheck(s);
   EXPECT_EQ(Back1(1) == WarningColour, GetParam().flagged);
-  EXPECT_EQ(s.state.ModifiedWarningRow, GetParam().flagged ? 1 : 0);
+  EXPECT_EQ(s.shell.modifiedWarningRow, GetParam().flagged ? 1 : 0);
   EXPECT_EQ(Field(1) == "Don't set Breakpoints on modified instructions", GetParam().flagged);
   EXPECT_TRUE(Checked(1));  // a warning, not a refusal
 }
@@ -125,7 +125,7 @@ TEST_F(ExecTest, ModifiedWarningWithOneFlaggedRow) {
   ModifiedInstructionCheck(s);
   EXPECT_EQ(Back1(2), DefaultColour);
   EXPECT_EQ(Field(1), "");
-  EXPECT_EQ(s.state.ModifiedWarningRow, 0);
+  EXPECT_EQ(s.shell.modifiedWarningRow, 0);
   s.ui.SetStatus(StatusMessageField, "Run..");
   ModifiedInstructionCheck(s);  // nothing flagged: field 1 is left alone
   EXPECT_EQ(Field(1), "Run..");
@@ -147,7 +147,7 @@ TEST_F(ExecTest, ModifiedWarningWithTwoFlaggedRows) {
   Check(1);
   Check(2);
   ModifiedInstructionCheck(s);
-  EXPECT_EQ(s.state.ModifiedWarningRow, 2);
+  EXPECT_EQ(s.shell.modifiedWarningRow, 2);
   Check(1, false);
   ModifiedInstructionCheck(s);
   // Row 1 keeps its cell: the warning row is the other one when the scan passes it.

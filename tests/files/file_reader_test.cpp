@@ -105,10 +105,10 @@ TEST_F(SpecialFiles, TheListingLoadSaysWhyAndKeepsTheListing) {
   for (const Kind& kind : Kinds) {
     SCOPED_TRACE(kind.name);
     Session s;
-    s.state.SourcePath = (dir.Path() / "good.spin").string();
+    s.state.sourcePath = (dir.Path() / "good.spin").string();
     LoadListing(s);
     const int rows = s.listing.RowCount();
-    s.state.SourcePath = PathOf(kind);
+    s.state.sourcePath = PathOf(kind);
     LoadListing(s);
     EXPECT_EQ(s.listing.RowCount(), rows);
     if (kind.error) {

@@ -99,7 +99,7 @@ class ExecGui : public ::testing::Test {
     const std::string device = target->ReadDevice();
     ASSERT_FALSE(device.empty()) << target->Stderr();
     ASSERT_TRUE(ChoosePort(s.state, device));
-    s.state.SourcePath = file;
+    s.state.sourcePath = file;
     LoadSequence(s);
     ASSERT_TRUE(s.debugger.client.Connected());
     front->Windows().Activate(MainWindow);
@@ -350,7 +350,7 @@ TEST_F(ExecGui, OpenSourceFileOnTheSimulatedBoardRunsTheNewProgram) {
     QMetaObject::invokeMethod(files, "accept");
   });
   RunCommand(s, CmdOpenSourceFile);
-  EXPECT_EQ(s.state.SourcePath, second);
+  EXPECT_EQ(s.state.sourcePath, second);
   EXPECT_EQ(s.listing.RowCount(), rows);
   EXPECT_EQ(Field(StatusMessageField), SimulatorKeptStatus);
   EXPECT_TRUE(board.Running());

@@ -138,10 +138,10 @@ TEST_F(ShellWindowsTest, CloseRequestsCloseTheViewerInFrontOrEndVirk) {
   Frame(HubViewer)->close();
   QApplication::processEvents();
   EXPECT_FALSE(Windows().IsOpen(HubViewer));
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
   ASSERT_TRUE(Activate(MainWindow));
   Main().close();
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::Requested);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::Requested);
   EXPECT_TRUE(Main().isVisible());  // the loop ends; the window goes at shutdown
 }
 
@@ -161,7 +161,7 @@ TEST_F(ShellWindowsTest, ManualMissingShowsTheErrorBox) {
 TEST_F(ShellWindowsTest, OpenSourceFileThroughTheDialog) {
   Start();
   const std::string corpus = VIRK_CORPUS_DIR;
-  s.state.SpinPath = corpus + "/";
+  s.state.spinPath = corpus + "/";
   QString title, folder;
   QStringList filters;
   OnNextDialog<QFileDialog>([&](QFileDialog* files) {
@@ -181,7 +181,7 @@ TEST_F(ShellWindowsTest, OpenSourceFileThroughTheDialog) {
   EXPECT_EQ(folder, QDir(QString::fromStdString(corpus)).absolutePath());
   EXPECT_EQ(filters, QStringList({"Propeller(.spin) (*.spin)", "Source(.s;*.src;*.asm) (*.s *.src *.asm)",
                                   "All Files (*)"}));
-  EXPECT_TRUE(s.state.SourcePath.ends_with("/ADC.spin")) << s.state.SourcePath;
+  EXPECT_TRUE(s.state.sourcePath.ends_with("/ADC.spin")) << s.state.sourcePath;
   EXPECT_GT(s.listing.RowCount(), 1);
   EXPECT_EQ(Main().Listing()->model()->rowCount(), s.listing.RowCount());
 }
@@ -192,12 +192,12 @@ TEST_F(ShellWindowsTest, CommandsWaitWhileADialogIsOpen) {
   OnNextDialog<QInputDialog>([&](QInputDialog* dialog) {
     // Inside the dialog's loop: a menu pick is dropped.
     Main().Action(CmdQuit)->trigger();
-    quitDuringDialog = s.state.QuitRequested;
+    quitDuringDialog = s.shell.quitRequested;
     dialog->reject();
   });
   RunCommand(s, CmdComPort);
   EXPECT_EQ(quitDuringDialog, QuitRequest::None);
-  EXPECT_EQ(s.state.QuitRequested, QuitRequest::None);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
 }
 
 }  // namespace

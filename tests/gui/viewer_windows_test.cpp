@@ -201,7 +201,7 @@ TEST_F(ViewerWindowsTest, HubViewerControlsPagingAndExport) {
   std::random_device rd;
   const auto dir = std::filesystem::temp_directory_path() / ("virk-gui-hub-" + std::to_string(rd()));
   std::filesystem::create_directories(dir);
-  s.state.SpinPath = dir.string() + "/";
+  s.state.spinPath = dir.string() + "/";
   s.debugger.mirror.hubBlock[0] = 0x41;
   CommandHubViewer(s);
   auto* w = Window<qt::HubViewerWindow>(HubViewer);

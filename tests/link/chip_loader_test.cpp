@@ -47,8 +47,8 @@ class ChipLoaderTest : public LinkTest {
   void StartBoard(std::vector<std::string> args = {}) {
     args.insert(args.begin(), "--boot");
     target = std::make_unique<TargetProcess>(args);
-    s.state.ComPort = target->ReadDevice();
-    ASSERT_FALSE(s.state.ComPort.empty());
+    s.state.comPort = target->ReadDevice();
+    ASSERT_FALSE(s.state.comPort.empty());
   }
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -80,7 +80,7 @@ TEST_F(ChipLoaderTest, LoadsRamAndTheOpenKernelAnswersOnTheSamePort) {
 
   // The kernel the image started answers the debugger on the link the load used.
   ASSERT_TRUE(s.debugger.client.Connected());
-  s.state.SourcePath = source;
+  s.state.sourcePath = source;
   ASSERT_TRUE(DumpCog(s)) << (errors.empty() ? "" : errors.back());
   EXPECT_EQ(s.debugger.mirror.cogImage[12], assembled->cogImage[12]);
   AskKernelInfo(s);
@@ -100,7 +100,7 @@ TEST_F(ChipLoaderTest, LoadIntoChipCommandLoadsThenConnects) {
   const auto image = pasm::BuildDebugImage(*assembled);
   ASSERT_TRUE(image);
   StartBoard({"--fast"});
-  s.state.SourcePath = source;
+  s.state.sourcePath = source;
 
   auto damaged = image->bytes;
   damaged[30] ^= 0x08;
@@ -151,7 +151,7 @@ TEST_F(ChipLoaderTest, TheChipRefusesAnImageDamagedOnTheWay) {
   ASSERT_TRUE(image);
   std::vector<std::uint32_t> longs = image->longs;
   longs[40] ^= 0x00010000;  // one bit on the way
-  const auto loaded = LoadChip(*s.debugger.client.Device(), clock, s.state.ComPort, longs,
+  const auto loaded = LoadChip(*s.debugger.client.Device(), clock, s.state.comPort, longs,
                                boot::Command::LoadRun, ResetLines::Dtr);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().fault, LoadFault::ChecksumRefused);
@@ -189,12 +189,12 @@ TEST_F(ChipLoaderTest, ASilentPortIsNoChipFoundNamingThePort) {
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
-  s.state.ComPort = ptsname(master);
+  s.state.comPort = ptsname(master);
   const auto loaded = Load(Write("arith.binary", SpinTest("s01_arith.binary")));
   close(master);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().fault, LoadFault::NoChip);
-  EXPECT_NE(loaded.error().text.find("No Propeller chip found on " + s.state.ComPort), std::string::npos)
+  EXPECT_NE(loaded.error().text.find("No Propeller chip found on " + s.state.comPort), std::string::npos)
       << loaded.error().text;
 }
 

@@ -26,18 +26,18 @@ TEST(ChoosePort, NumbersAndPaths) {
     SCOPED_TRACE(c.answer);
     DebugState st;
     EXPECT_EQ(ChoosePort(st, c.answer), c.taken);
-    EXPECT_EQ(st.ComNr, c.comNr);
-    EXPECT_EQ(st.ComPort, c.comPort);
+    EXPECT_EQ(st.comNr, c.comNr);
+    EXPECT_EQ(st.comPort, c.comPort);
   }
   // A number replaces a path chosen before.
   DebugState st;
-  st.ComPort = "/dev/ttyACM0";
+  st.comPort = "/dev/ttyACM0";
   EXPECT_TRUE(ChoosePort(st, "3"));
-  EXPECT_EQ(st.ComPort, "");
+  EXPECT_EQ(st.comPort, "");
   EXPECT_EQ(PortDevicePath(st), "/dev/ttyUSB2");
-  st.ComNr = 1;
+  st.comNr = 1;
   EXPECT_EQ(PortDevicePath(st), "/dev/ttyUSB0");
-  st.ComNr = 0;
+  st.comNr = 0;
   EXPECT_EQ(PortDevicePath(st), "");
 }
 
@@ -49,10 +49,10 @@ TEST_F(CommandsTest, ComPortAsksAndAlwaysShowsThePort) {
   CommandComPort(s);  // cancelled
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM Port = 6 - /dev/ttyUSB5 does not exist");
   CommandComPort(s);
-  EXPECT_EQ(s.state.ComNr, 7);
+  EXPECT_EQ(s.state.comNr, 7);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM Port = 7 - /dev/ttyUSB6 does not exist");
   CommandComPort(s);
-  EXPECT_EQ(s.state.ComPort, "/dev/virk-no-tty");
+  EXPECT_EQ(s.state.comPort, "/dev/virk-no-tty");
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM Port = /dev/virk-no-tty - /dev/virk-no-tty does not exist");
   CommandComPort(s);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "COM Port = " + peer.SlavePath());
@@ -60,7 +60,7 @@ TEST_F(CommandsTest, ComPortAsksAndAlwaysShowsThePort) {
 }
 
 TEST_F(CommandsTest, OpenCloseFollowsItsCheckMark) {
-  s.state.ComPort = peer.SlavePath();
+  s.state.comPort = peer.SlavePath();
   CommandComOpenClose(s);
   ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(s.ui.Checked(CmdComOpenClose));
@@ -68,7 +68,7 @@ TEST_F(CommandsTest, OpenCloseFollowsItsCheckMark) {
 
   // Already open: only the check mark is set, even with another port chosen.
   KernelDouble other{KernelLine::Pty};
-  s.state.ComPort = other.SlavePath();
+  s.state.comPort = other.SlavePath();
   s.ui.SetChecked(CmdComOpenClose, false);
   OpenLink(s);
   EXPECT_EQ(s.debugger.client.Device(), first);
@@ -91,7 +91,7 @@ TEST_F(CommandsTest, OpenCloseFollowsItsCheckMark) {
 }
 
 TEST_F(CommandsTest, MissingOrHeldPortIsNotFound) {
-  s.state.ComPort = "/dev/virk-no-such-port";
+  s.state.comPort = "/dev/virk-no-such-port";
   CommandComOpenClose(s);
   EXPECT_FALSE(s.debugger.client.Connected());
   EXPECT_FALSE(s.ui.Checked(CmdComOpenClose));
@@ -100,7 +100,7 @@ TEST_F(CommandsTest, MissingOrHeldPortIsNotFound) {
   // Held by another program: one box per attempt, check mark clear.
   auto held = ports.Open(peer.SlavePath(), LinkMode::Normal);
   ASSERT_TRUE(held.has_value());
-  s.state.ComPort = peer.SlavePath();
+  s.state.comPort = peer.SlavePath();
   errors.clear();
   CommandComOpenClose(s);
   CommandComOpenClose(s);
@@ -122,7 +122,7 @@ class RefusingPorts final : public SerialPortFactory {
 TEST_F(CommandsTest, PermissionDeniedTellsWhichGroupToJoin) {
   RefusingPorts refusing;
   s.services.serial = &refusing;
-  s.state.ComNr = 1;
+  s.state.comNr = 1;
   OpenLink(s);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].substr(0, errors[0].find('\n')), "COM port not found");

@@ -69,7 +69,7 @@ class FaultTest : public LinkTest {
 
   // A fresh peer on a new pty, opened the way command 21 does.
   void ExpectWorksWith(KernelDouble& fresh) {
-    s.state.ComPort = fresh.SlavePath();
+    s.state.comPort = fresh.SlavePath();
     errors.clear();
     CommandComOpenClose(s);
     ASSERT_TRUE(s.debugger.client.Connected());
@@ -98,7 +98,7 @@ TEST_F(FaultTest, DeviceGoneDuringEachExchange) {
     SCOPED_TRACE(static_cast<char>(letter));
     KernelDouble vanishing{KernelLine::Pty};
     vanishing.DisappearOn(letter);
-    s.state.ComPort = vanishing.SlavePath();
+    s.state.comPort = vanishing.SlavePath();
     OpenLink(s);
     ASSERT_TRUE(s.debugger.client.Connected());
     s.debugger.mirror.cogImage[1] = 0x11111111;

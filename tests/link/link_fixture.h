@@ -30,7 +30,7 @@ class LinkTest : public ::testing::Test {
 
   // Opens the link to the peer as command 21 would.
   void Connect(LinkMode mode = LinkMode::Normal) {
-    s.state.ComPort = peer.SlavePath();
+    s.state.comPort = peer.SlavePath();
     s.ui.SetChecked(CmdCdcMode, mode == LinkMode::Cdc);
     OpenLink(s);
     ASSERT_TRUE(s.debugger.client.Connected()) << (errors.empty() ? "" : errors.back());

@@ -60,7 +60,7 @@ class LoadListingTest : public ::testing::Test {
   }
 
   void Load(const std::string& name, std::string_view bytes) {
-    s.state.SourcePath = dir.Write(name, bytes);
+    s.state.sourcePath = dir.Write(name, bytes);
     LoadListing(s);
   }
   std::vector<int> CheckedRows() const {
@@ -155,13 +155,13 @@ TEST_F(LoadListingTest, WindowTitle) {
   s.services.desktop = &desktop;
   for (const Case& c : cases) {
     desktop.title = c.ideTitle.value_or("");
-    s.state.IdeWindow = c.ideTitle ? IdeDesktop::Ide : 0;
+    s.state.ideWindow = c.ideTitle ? IdeDesktop::Ide : 0;
     Load(c.file, " org\n");
     EXPECT_EQ(s.ui.Title(), c.title) << c.file;
   }
   // Without a desktop there is no IDE to ask.
   s.services.desktop = nullptr;
-  s.state.IdeWindow = IdeDesktop::Ide;
+  s.state.ideWindow = IdeDesktop::Ide;
   Load("asmsource.spin", " org\n");
   EXPECT_EQ(s.ui.Title(), "VIRK");
 }
@@ -170,9 +170,9 @@ TEST_F(LoadListingTest, ReadsTheFileForBothReaders) {
   const std::string text = "dat\r\n org 0\r\n mov 1, 2\r\nmsg byte \"caf\xE9\", 0\r\n";
   Load("blink.spin", text);
   EXPECT_EQ(s.listing.RowCount(), 3);
-  EXPECT_EQ(s.state.SpinPath, dir.Path().string() + "/");
+  EXPECT_EQ(s.state.spinPath, dir.Path().string() + "/");
   EXPECT_EQ(s.ui.Title(), "VIRK - blink.spin");
-  const pasm::AssembleResult assembled = pasm::AssembleFile(s.state.SourcePath);
+  const pasm::AssembleResult assembled = pasm::AssembleFile(s.state.sourcePath);
   ASSERT_TRUE(assembled) << assembled.error().Text();
   EXPECT_EQ(s.sourceWords, assembled->cogImage);
   const LineMap eightBit = s.lineMap;
@@ -196,19 +196,19 @@ TEST_F(LoadListingTest, EmptyFile) {
 TEST_F(LoadListingTest, FileThatCannotBeReadChangesNothingButStatus) {
   Load("before.spin", " org\n mov 1, 2 ' <BP>\n");
   ASSERT_FALSE(s.sourceWords.empty());
-  s.state.SpinPath = "before/";
+  s.state.spinPath = "before/";
   const LineMap lineMap = s.lineMap;
   const std::string missing = (dir.Path() / "missing.spin").string();
   const std::string directory = dir.Path().string();
   for (const auto& [path, status] : {std::pair{missing, "File not found: " + missing},
                                      std::pair{directory, directory + " is a directory"}}) {
-    s.state.SourcePath = path;
+    s.state.sourcePath = path;
     LoadListing(s);
     EXPECT_EQ(s.ui.Status(StatusMessageField), status);
     EXPECT_EQ(s.listing.RowCount(), 2);
     EXPECT_EQ(CheckedRows(), std::vector<int>{1});
     EXPECT_EQ(s.lineMap, lineMap);
-    EXPECT_EQ(s.state.SpinPath, "before/");
+    EXPECT_EQ(s.state.spinPath, "before/");
     EXPECT_EQ(s.ui.Title(), "VIRK - before.spin");
     // No words to compare the cog's with.
     EXPECT_TRUE(s.sourceWords.empty());

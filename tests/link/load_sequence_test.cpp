@@ -13,19 +13,19 @@ namespace {
 
 class LoadSequenceTest : public LinkTest {
  protected:
-  LoadSequenceTest() { s.state.SourcePath = VIRK_SOURCE_DIR "/examples/blink.spin"; }
+  LoadSequenceTest() { s.state.sourcePath = VIRK_SOURCE_DIR "/examples/blink.spin"; }
   // The listing row that holds cog address a.
   int RowOf(int a) const { return s.lineMap.RowOf(a); }
   // The peer's cog holds the program as the source puts it there.
   void PeerRunsTheSource() {
-    const auto assembled = pasm::AssembleFile(s.state.SourcePath);
+    const auto assembled = pasm::AssembleFile(s.state.sourcePath);
     const auto& words = assembled.value().cogImage;
     for (std::size_t a = ProgramStart; a < words.size(); ++a) peer.SetCog(static_cast<int>(a), words[a]);
   }
 };
 
 TEST_F(LoadSequenceTest, OpensDumpsParsesAndAsksWhereTheCodeIs) {
-  s.state.ComPort = peer.SlavePath();
+  s.state.comPort = peer.SlavePath();
   PeerRunsTheSource();
   peer.SetCog(12, 0xA0BFEC1F);
   LoadSequence(s);
@@ -59,7 +59,7 @@ TEST_F(LoadSequenceTest, WordsThatAreNotTheSourcesAreWarnedAndCounted) {
   // The warning outlives the current-line mark passing over its row.
   s.debugger.mirror.programCounter = 13;
   s.listing.MarkAddressRow(s.lineMap, 13, CurrentLineColour);
-  s.listing.MarkAddressRow(s.lineMap, 13, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, 13, s.shell.defaultRowColour);
   EXPECT_EQ(s.listing.GetColour(RowOf(13), ColourKind::Back, 0), WarningColour);
 }
 
@@ -73,7 +73,7 @@ TEST_F(LoadSequenceTest, ZeroFirstLongWarnsOnEveryRowEvenWithALink) {
 }
 
 TEST_F(LoadSequenceTest, WithoutAPortTheListingIsStillBuilt) {
-  s.state.ComPort = "/dev/virk-no-such-port";
+  s.state.comPort = "/dev/virk-no-such-port";
   s.debugger.mirror.cogImage[13] = 0x12345678;
   LoadSequence(s);
   EXPECT_EQ(errors, std::vector<std::string>{"COM port not found\n/dev/virk-no-such-port"});

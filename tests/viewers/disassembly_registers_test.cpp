@@ -49,7 +49,7 @@ class InspectTest : public ViewerTest {
   void Load(const char* source) {
     const auto path = TempDir() / "prog.spin";
     std::ofstream(path) << source;
-    s.state.SourcePath = path.string();
+    s.state.sourcePath = path.string();
     LoadSequence(s, LoadStart::SkipLinkOpen);
     ASSERT_FALSE(s.sourceWords.empty());
     for (std::size_t a = 0; a < s.sourceWords.size(); ++a) s.debugger.mirror.cogImage[a] = s.sourceWords[a];

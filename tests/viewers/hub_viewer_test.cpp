@@ -192,7 +192,7 @@ TEST_F(HubViewerTest, ShortReplyKeepsTheBlock) {
 TEST_F(HubViewerTest, SaveExportsOnTheLastLetter) {
   KernelDouble& k = Connect();
   const auto dir = TempDir();
-  s.state.SpinPath = dir.string() + "/";
+  s.state.spinPath = dir.string() + "/";
   k.SetHub(4, 0x00);
   k.SetHub(5, 0x12);
   k.SetHub(6, 0xFC);
@@ -222,7 +222,7 @@ TEST_F(HubViewerTest, SaveExportsOnTheLastLetter) {
 
 TEST_F(HubViewerTest, SaveThatCannotCreateTheFileKeepsTheText) {
   CommandHubViewer(s);
-  s.state.SpinPath = (TempDir() / "missing" / "").string();
+  s.state.spinPath = (TempDir() / "missing" / "").string();
   Type("save");
   EXPECT_EQ(Model().Address(), "save");
   EXPECT_TRUE(errors.empty());

@@ -28,8 +28,8 @@ TEST_F(IdeFetchTest, FetchDrivesTheIdeInOrderAndSavesItsText) {
       "key Left up",   "sleep 100",     "foreground 1",   "sleep 200"};
   EXPECT_EQ(log.events, expected);
   EXPECT_EQ(log.TotalSleepMs(), 715);
-  EXPECT_EQ(s.state.IdeWindow, Ide);
-  EXPECT_EQ(s.state.SourcePath, AsmSourcePath());
+  EXPECT_EQ(s.state.ideWindow, Ide);
+  EXPECT_EQ(s.state.sourcePath, AsmSourcePath());
   EXPECT_EQ(Slurp(AsmSourcePath()), "abc\r\n\xE9nd\r\n");
   EXPECT_TRUE(boxes.empty());
 }
@@ -78,7 +78,7 @@ TEST_F(IdeFetchTest, WhichWindowIsTakenForTheIde) {
     desktop.gone = c.gone;
     boxes.clear();
     EXPECT_EQ(FetchFromIde(s), c.expected == 0 ? FetchResult::IdeNotFound : FetchResult::Fetched);
-    EXPECT_EQ(s.state.IdeWindow, c.expected);
+    EXPECT_EQ(s.state.ideWindow, c.expected);
     EXPECT_EQ(boxes.size(), c.expected == 0 ? 1u : 0u);
   }
 }
@@ -150,10 +150,10 @@ TEST_F(IdeFetchTest, WithoutAnIdeTheLoadedSourceStaysAndFieldOneSaysSo) {
   CommandGetAsmCode(s);
 
   EXPECT_EQ(boxes, std::vector<std::string>{"Propeller IDE not found"});
-  EXPECT_EQ(s.state.IdeWindow, 0u);
+  EXPECT_EQ(s.state.ideWindow, 0u);
   EXPECT_TRUE(log.Keys().empty()) << "no keys go to whatever has the focus";
   EXPECT_EQ(Slurp(AsmSourcePath()), DemoSource + "\r\n");
-  EXPECT_EQ(s.state.SourcePath, AsmSourcePath());
+  EXPECT_EQ(s.state.sourcePath, AsmSourcePath());
   EXPECT_EQ(s.listing.RowCount(), rows);
   EXPECT_EQ(s.ui.Title(), title);
   EXPECT_EQ(s.ui.Status(StatusMessageField), IdeNotFoundStatus);
@@ -186,11 +186,11 @@ TEST_F(IdeFetchTest, AnUnwritableFileLeavesTheSourceAsItWas) {
   desktop.windows = {{Ide, "BST - demo.spin"}};
   desktop.clipboard = DemoSource;
   s.shell.baseDirectory = (dir / "missing" / "").string();
-  s.state.SourcePath = "previous.spin";
+  s.state.sourcePath = "previous.spin";
 
   EXPECT_EQ(FetchFromIde(s), FetchResult::NotWritten);
 
-  EXPECT_EQ(s.state.SourcePath, "previous.spin");
+  EXPECT_EQ(s.state.sourcePath, "previous.spin");
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(log.TotalSleepMs(), 715);  // the selection is still ended, VIRK still comes back
 }
@@ -248,7 +248,7 @@ TEST_F(IdeFetchTest, UploadHandsThePortToTheIdeThenReloads) {
   EXPECT_EQ(statusDuringWait.front(), "Upload...");
   EXPECT_TRUE(s.debugger.client.Connected());
   // The fetch looks only for "... -" titles: the bare "Propeller Tool" is not it.
-  EXPECT_EQ(s.state.IdeWindow, 0x50u);
+  EXPECT_EQ(s.state.ideWindow, 0x50u);
   EXPECT_NE(s.ui.Status(StatusMessageField), "Upload...");
   EXPECT_EQ(Slurp(AsmSourcePath()), DemoSource + "\r\n");
 }

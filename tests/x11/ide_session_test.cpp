@@ -159,7 +159,7 @@ class IdeSession : public ::testing::TestWithParam<WindowManager> {
     EXPECT_TRUE(IdeLogged("F10")) << IdeLog();
     EXPECT_TRUE(IdeLogged("port taken")) << IdeLog();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_EQ(S().state.IdeWindow, IdeWindow(title));
+    EXPECT_EQ(S().state.ideWindow, IdeWindow(title));
     EXPECT_EQ(ReadFile("asmsource.spin"), DemoSource + "\r\n");
     ExpectListingOfDemo(virkTitle);
   }
@@ -185,8 +185,8 @@ TEST_P(IdeSession, GetAsmCodeFetchesTheIdesTextAndEndsItsSelection) {
 
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(ReadFile("asmsource.spin"), DemoSource + "\r\n");
-  EXPECT_EQ(S().state.SourcePath, "asmsource.spin");
-  EXPECT_EQ(S().state.IdeWindow, IdeWindow());
+  EXPECT_EQ(S().state.sourcePath, "asmsource.spin");
+  EXPECT_EQ(S().state.ideWindow, IdeWindow());
   ExpectListingOfDemo();
   // Ctrl+A selected everything; Right and Left took the selection away again.
   const std::string selectAll = "selection " + std::to_string(DemoSource.size());
@@ -209,9 +209,9 @@ TEST_P(IdeSession, GetAsmCodeWithoutAnIdeKeepsTheListingAndSaysSo) {
   Menu(CmdGetAsmCode);
 
   EXPECT_EQ(boxes, std::vector<std::string>{"Propeller IDE not found"});
-  EXPECT_EQ(S().state.IdeWindow, 0u);
+  EXPECT_EQ(S().state.ideWindow, 0u);
   EXPECT_EQ(ReadFile("asmsource.spin"), DemoSource + "\r\n");
-  EXPECT_EQ(S().state.SourcePath, "asmsource.spin");
+  EXPECT_EQ(S().state.sourcePath, "asmsource.spin");
   EXPECT_EQ(S().listing.RowCount(), rows);
   EXPECT_EQ(S().ui.Title(), title);
   EXPECT_EQ(virk->front->Windows().Main()->windowTitle().toStdString(), title);
@@ -248,7 +248,7 @@ TEST_P(IdeSession, AutoModeHandsThePortToTheIdeWhileVirkIsMinimised) {
   ASSERT_NE(viewer, nullptr);
 
   MinimiseVirk();
-  ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark != MinimisedState::Restored; }, 20s));
+  ASSERT_TRUE(Pump([&] { return S().shell.minimisedMark != MinimisedState::Restored; }, 20s));
   EXPECT_FALSE(S().debugger.client.Connected());
   EXPECT_FALSE(S().ui.Checked(CmdComOpenClose));
   EXPECT_TRUE(viewer->isMinimized());
@@ -259,7 +259,7 @@ TEST_P(IdeSession, AutoModeHandsThePortToTheIdeWhileVirkIsMinimised) {
   fs::remove("asmsource.spin");
 
   RestoreVirk();
-  ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark == MinimisedState::Restored; }, 30s));
+  ASSERT_TRUE(Pump([&] { return S().shell.minimisedMark == MinimisedState::Restored; }, 30s));
   EXPECT_TRUE(S().ui.Checked(CmdComOpenClose));
   EXPECT_EQ(ReadFile("asmsource.spin"), DemoSource + "\r\n");  // fetched again
   ExpectListingOfDemo();
@@ -278,7 +278,7 @@ TEST_P(IdeSession, WithoutAutoModeThePortStaysWithVirk) {
   ASSERT_TRUE(S().debugger.client.Connected());
 
   MinimiseVirk();
-  ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark != MinimisedState::Restored; }, 20s));
+  ASSERT_TRUE(Pump([&] { return S().shell.minimisedMark != MinimisedState::Restored; }, 20s));
   EXPECT_TRUE(S().debugger.client.Connected());
   LoadFromIde();
   EXPECT_TRUE(Pump([&] { return IdeLog().find("port busy") != std::string::npos; }, 20s)) << IdeLog();
@@ -286,7 +286,7 @@ TEST_P(IdeSession, WithoutAutoModeThePortStaysWithVirk) {
 
   fs::remove("asmsource.spin");
   RestoreVirk();
-  ASSERT_TRUE(Pump([&] { return S().state.MinimisedMark == MinimisedState::Restored; }, 30s));
+  ASSERT_TRUE(Pump([&] { return S().shell.minimisedMark == MinimisedState::Restored; }, 30s));
   EXPECT_TRUE(S().debugger.client.Connected());
   EXPECT_FALSE(fs::exists("asmsource.spin"));  // nothing fetched
 }

@@ -51,7 +51,7 @@ TEST_F(PortSharingTest, HeightsBetweenTheThresholdsChangeNothing) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.height);
     Tick(step.height);
-    EXPECT_EQ(s.state.MinimisedMark != MinimisedState::Restored, step.markAfter);
+    EXPECT_EQ(s.shell.minimisedMark != MinimisedState::Restored, step.markAfter);
     EXPECT_EQ(ViewersMinimised(), step.markAfter);
   }
 }
@@ -83,7 +83,7 @@ TEST_F(PortSharingTest, RestoreInAutoModeRetakesThePortRefetchesAndReloads) {
   s.ui.SetChecked(CmdAutoMode, true);
   desktop.clipboard = "old\r\n";
   CommandGetAsmCode(s);
-  ASSERT_EQ(s.state.SourcePath, AsmSourcePath());
+  ASSERT_EQ(s.state.sourcePath, AsmSourcePath());
   Tick(40);
   ASSERT_FALSE(s.debugger.client.Connected());
   desktop.clipboard = DemoSource;  // edited in the IDE meanwhile
@@ -102,13 +102,13 @@ TEST_F(PortSharingTest, RestoreInAutoModeRetakesThePortRefetchesAndReloads) {
   const auto& e = log.events;
   EXPECT_LT(std::find(e.begin(), e.end(), "port opened"), std::find(e.begin(), e.end(), "clipboard"));
   EXPECT_TRUE(ViewersRestored());
-  EXPECT_EQ(s.state.MinimisedMark, MinimisedState::Restored);
+  EXPECT_EQ(s.shell.minimisedMark, MinimisedState::Restored);
 }
 
 TEST_F(PortSharingTest, RestoreReloadsAFileWithoutTouchingTheIde) {
   s.ui.SetChecked(CmdAutoMode, true);
   WriteFile("prog.spin", DemoSource);
-  s.state.SourcePath = (dir / "prog.spin").string();
+  s.state.sourcePath = (dir / "prog.spin").string();
   Tick(40);
   Tick(516);
   EXPECT_TRUE(log.Keys().empty());
@@ -129,7 +129,7 @@ TEST_F(PortSharingTest, RestoreWithoutASourceOnlyOpensThePort) {
 TEST_F(PortSharingTest, RestoreWithThePortStillHeldReloadsWithoutALink) {
   s.ui.SetChecked(CmdAutoMode, true);
   WriteFile("prog.spin", DemoSource);
-  s.state.SourcePath = (dir / "prog.spin").string();
+  s.state.sourcePath = (dir / "prog.spin").string();
   Tick(40);
   port.available = false;
   Tick(516);
@@ -144,7 +144,7 @@ TEST_F(PortSharingTest, RestoreWithThePortStillHeldReloadsWithoutALink) {
 TEST_F(PortSharingTest, AutoModeOffKeepsThePortAndReloadsNothing) {
   s.ui.SetChecked(CmdAutoMode, false);
   WriteFile("prog.spin", DemoSource);
-  s.state.SourcePath = (dir / "prog.spin").string();
+  s.state.sourcePath = (dir / "prog.spin").string();
   OpenLink(s);
   Tick(40);
   Tick(516);

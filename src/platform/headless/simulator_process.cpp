@@ -179,7 +179,7 @@ bool StartSimulatedSession(Session& s, SimulatorProcess& simulator, const std::s
   if (!scope.Entered()) return false;
   s.services.board = &simulator;
   if (!PutOnSimulatedBoard(s, source)) return false;
-  s.state.SourcePath = source;
+  s.state.sourcePath = source;
   LoadSequence(s);
   return true;
 }

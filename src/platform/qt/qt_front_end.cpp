@@ -48,7 +48,7 @@ int QtFrontEnd::Run() {
   Start();
   // A quit asked for during start-up still ends after it, as after any event.
   windows_.endLoop = [] { QCoreApplication::exit(0); };
-  const int code = s_.state.QuitRequested == QuitRequest::Requested ? 0 : QApplication::exec();
+  const int code = s_.shell.quitRequested == QuitRequest::Requested ? 0 : QApplication::exec();
   windows_.endLoop = nullptr;
   Stop();
   return code;

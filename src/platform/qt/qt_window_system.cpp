@@ -255,7 +255,7 @@ void QtWindowSystem::Command(int command) {
 
 void QtWindowSystem::AfterEvent() {
   if (eventHandled) eventHandled();
-  if (s_.state.QuitRequested == QuitRequest::Requested && !s_.shell.handlingEvent && endLoop) endLoop();
+  if (s_.shell.quitRequested == QuitRequest::Requested && !s_.shell.handlingEvent && endLoop) endLoop();
 }
 
 bool QtWindowSystem::eventFilter(QObject* watched, QEvent* event) {

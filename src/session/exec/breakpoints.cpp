@@ -93,11 +93,11 @@ void ModifiedInstructionCheck(Session& s) {
       if (!LooksModified(listing.RowText(row, 1))) continue;
       s.ui.SetStatus(StatusMessageField, "Don't set Breakpoints on modified instructions");
       listing.SetColour(row, ColourKind::Back, WarningColour, 1);
-      s.state.ModifiedWarningRow = row;
-    } else if (row == s.state.ModifiedWarningRow) {
+      s.shell.modifiedWarningRow = row;
+    } else if (row == s.shell.modifiedWarningRow) {
       s.ui.SetStatus(StatusMessageField, "");
-      listing.SetColour(row, ColourKind::Back, s.state.DefaultRowColour, 1);
-      s.state.ModifiedWarningRow = 0;
+      listing.SetColour(row, ColourKind::Back, s.shell.defaultRowColour, 1);
+      s.shell.modifiedWarningRow = 0;
     }
   }
 }

@@ -45,7 +45,7 @@ void ExecutionPresenter::OnExecutionEvent(const ExecutionEvent& event) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, exec_event::StepSent>) {
           if (e.nop) s.ui.SetStatus(StatusMessageField, "NOP Step");
-          s.listing.MarkAddressRow(s.lineMap, e.from, s.state.DefaultRowColour);
+          s.listing.MarkAddressRow(s.lineMap, e.from, s.shell.defaultRowColour);
         } else if constexpr (std::is_same_v<E, exec_event::ReportDumped>) {
           s.listing.RefreshCodeColumn(s.lineMap, s.debugger.mirror.cogImage, s.debugger.mirror.shadowTable);
         } else if constexpr (std::is_same_v<E, exec_event::RanOn>) {

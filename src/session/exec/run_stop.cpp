@@ -25,7 +25,7 @@ void CommandRun(Session& s) {
   Execution& execution = s.debugger.execution;
   ArmBreakpoints(s);
   RefreshCogViewer(s);
-  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.shell.defaultRowColour);
   if (execution.OnPlantedBreakpoint()) {
     // Standing on a planted breakpoint: carry out that one instruction first.
     s.ui.SetStatus(StatusMessageField, "Step");
@@ -47,7 +47,7 @@ void ContinueRun(Session& s) {
     rows[static_cast<std::size_t>(pc)] = 0;
   execution.Arm(rows, s.lineMap.CodedCount());
   RefreshCogViewer(s);
-  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.shell.defaultRowColour);
   s.ui.SetStatus(StatusMessageField, "Run..");
   execution.Continue();
 }
@@ -55,7 +55,7 @@ void ContinueRun(Session& s) {
 void CommandStop(Session& s) {
   if (RefusedForLostLink(s)) return;
   TargetMirror& mirror = s.debugger.mirror;
-  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.shell.defaultRowColour);
   s.debugger.execution.Stop();
   s.listing.MarkAddressRow(s.lineMap, ProgramStart, CurrentLineColour);
   s.listing.RefreshCodeColumn(s.lineMap, mirror.cogImage, mirror.shadowTable);
@@ -72,7 +72,7 @@ void CommandSetAddress(Session& s) {
     s.ui.SetStatus(StatusMessageField, "Select a line (click on Addr)");
     return;
   }
-  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.shell.defaultRowColour);
   mirror.programCounter = s.listing.RowAddress(row);
   s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, CurrentLineColour);
   s.ui.SetStatus(StatusMessageField,

@@ -48,7 +48,7 @@ void RunToAddress(Session& s, std::uint32_t target, const std::string& status) {
   if (RefusedForLostLink(s)) return;
   ArmBreakpoints(s);
   RefreshCogViewer(s);
-  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.state.DefaultRowColour);
+  s.listing.MarkAddressRow(s.lineMap, s.debugger.mirror.programCounter, s.shell.defaultRowColour);
   s.ui.SetStatus(StatusMessageField, status);
   s.debugger.execution.RunTo(target);
 }

@@ -119,9 +119,9 @@ bool ReadHubBlockOnWire(Session& s, std::uint32_t address) {
 }
 
 void UseSimulatorPort(Session& s, const std::string& device) {
-  if (s.shell.simulatorPort.empty()) s.shell.portBeforeSimulator = s.state.ComPort;
+  if (s.shell.simulatorPort.empty()) s.shell.portBeforeSimulator = s.state.comPort;
   s.shell.simulatorPort = device;
-  s.state.ComPort = device;
+  s.state.comPort = device;
 }
 
 bool PutOnSimulatedBoard(Session& s, const std::string& source) {

@@ -47,7 +47,7 @@ void AskKernelInfo(Session& s);
 // otherwise the "no data " box and false.
 bool ReadHubBlockOnWire(Session& s, std::uint32_t address);
 
-// Makes device the port of this run only: state.ComPort names it, while the
+// Makes device the port of this run only: state.comPort names it, while the
 // settings file goes on saving the port that was chosen before.
 void UseSimulatorPort(Session& s, const std::string& device);
 // Starts the session's simulated board on source and makes its device the port,

@@ -112,7 +112,7 @@ void OnCloseRequest(Session& s, int window) {
   if (IsViewer(target))
     s.services.windows->Close(target);
   else if (target == MainWindow)
-    s.state.QuitRequested = QuitRequest::Requested;
+    s.shell.quitRequested = QuitRequest::Requested;
 }
 
 void OnTimerTick(Session& s) {
@@ -163,7 +163,7 @@ void RunUntilStopped(Session& s, int limitMs) {
 void SimulatedBoardEnded(Session& s, const std::string& ending) {
   // Its pty went with it; waiting for the next transfer to notice would leave the
   // link looking open.
-  if (s.debugger.client.Connected() && s.state.ComPort == s.shell.simulatorPort) MarkLinkLost(s);
+  if (s.debugger.client.Connected() && s.state.comPort == s.shell.simulatorPort) MarkLinkLost(s);
   if (s.services.windows) s.services.windows->ErrorBox(SimulatedBoardEndedText + ending);
 }
 

@@ -26,21 +26,21 @@ void PortSharingTick(Session& s) {
   const int height = s.services.windows->Geometry(MainWindow).innerHeight;
   const bool autoMode = s.ui.Checked(CmdAutoMode);
 
-  if (height < MinimisedBelow && st.MinimisedMark == MinimisedState::Restored) {
+  if (height < MinimisedBelow && s.shell.minimisedMark == MinimisedState::Restored) {
     if (autoMode && s.debugger.client.Connected()) {
       s.ui.SetChecked(CmdComOpenClose, false);
       CloseLink(s);
     }
     MinimiseViewers(s);
-    st.MinimisedMark = MinimisedState::Minimised;
-  } else if (height > RestoredAbove && st.MinimisedMark == MinimisedState::Minimised) {
+    s.shell.minimisedMark = MinimisedState::Minimised;
+  } else if (height > RestoredAbove && s.shell.minimisedMark == MinimisedState::Minimised) {
     if (autoMode) {
       OpenLink(s);  // on failure its box is shown and the reload goes on without a link
-      if (FileNamePart(st.SourcePath) == AsmSourceName) (void)FetchFromIde(s);
-      if (!st.SourcePath.empty()) LoadSequence(s, LoadStart::SkipLinkOpen);
+      if (FileNamePart(st.sourcePath) == AsmSourceName) (void)FetchFromIde(s);
+      if (!st.sourcePath.empty()) LoadSequence(s, LoadStart::SkipLinkOpen);
     }
     RestoreViewers(s);
-    st.MinimisedMark = MinimisedState::Restored;
+    s.shell.minimisedMark = MinimisedState::Restored;
   }
 }
 

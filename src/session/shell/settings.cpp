@@ -135,10 +135,10 @@ std::string_view StorableText(const std::string& text) {
 
 void ReadSettings(std::string_view bytes, DebugState& state, ShellState& shell) {
   const ConfigGroup config(bytes);
-  state.ComNr = config.Number("ComNr", state.ComNr);
-  state.ComPort = config.Text("ComPort", state.ComPort);
+  state.comNr = config.Number("ComNr", state.comNr);
+  state.comPort = config.Text("ComPort", state.comPort);
   shell.binPath = config.Text("BinPath", shell.binPath);
-  state.SpinPath = config.Text("SpinPath", state.SpinPath);
+  state.spinPath = config.Text("SpinPath", state.spinPath);
   shell.autoDis = config.Number("AutoDis", 1);
   shell.winLeft = config.Number("WinLeft", 100);
   shell.winTop = config.Number("WinTop", 80);
@@ -181,13 +181,13 @@ std::string SettingsText(Session& s) {
   int winMode = s.ui.Checked(CmdViewersOnTop) ? 64 : 0;
   line("* VIRK Settings * v0.1", "");
   line("[Config]", "");
-  number("ComNr=", s.state.ComNr);
-  const bool simulated = !s.shell.simulatorPort.empty() && s.state.ComPort == s.shell.simulatorPort;
-  const std::string& port = simulated ? s.shell.portBeforeSimulator : s.state.ComPort;
+  number("ComNr=", s.state.comNr);
+  const bool simulated = !s.shell.simulatorPort.empty() && s.state.comPort == s.shell.simulatorPort;
+  const std::string& port = simulated ? s.shell.portBeforeSimulator : s.state.comPort;
   if (!port.empty()) line("ComPort=", StorableText(port));
   line("BinPath=", StorableText(s.shell.binPath));
   number("AutoDis=", s.ui.Checked(CmdAutoMode) ? 1 : 0);
-  line("SpinPath=", StorableText(s.state.SpinPath));
+  line("SpinPath=", StorableText(s.state.spinPath));
   const WindowGeometry main = windows.Geometry(MainWindow);
   number("WinLeft=", main.left);
   number("WinTop=", main.top);

@@ -19,7 +19,7 @@ struct Session;
 
 // Everything before the event loop: settings from BaseDirectory + "VIRK.ini",
 // window 0 with its captions and check marks, the stored geometry, the viewers
-// that were open, DefaultRowColour and "Press F2 to connect". The front end
+// that were open, defaultRowColour and "Press F2 to connect". The front end
 // starts its 40 ms timer afterwards.
 void StartUp(Session& s);
 // A menu command or shortcut, by CommandId. Unknown ids do nothing.

@@ -65,13 +65,13 @@ void StartUp(Session& s) {
 
   shell.listingFontPoints = 10;
   shell.baseDirectory.clear();
-  st.SpinPath = shell.baseDirectory;
-  st.ComNr = 6;
-  st.MinimisedMark = MinimisedState::Restored;
+  st.spinPath = shell.baseDirectory;
+  st.comNr = 6;
+  s.shell.minimisedMark = MinimisedState::Restored;
   shell.autoDis = 1;
   s.debugger.execution.Reset();
-  st.QuitRequested = QuitRequest::None;
-  st.ModifiedWarningRow = 0;
+  s.shell.quitRequested = QuitRequest::None;
+  s.shell.modifiedWarningRow = 0;
   shell.winMode = 64;
 
   // A missing or unreadable file leaves the values above, with all geometry 0.
@@ -112,7 +112,7 @@ void StartUp(Session& s) {
   }
 
   // The listing is still empty, so this is always DefaultColour.
-  st.DefaultRowColour = s.listing.GetColour(0, ColourKind::Back, 0);
+  s.shell.defaultRowColour = s.listing.GetColour(0, ColourKind::Back, 0);
   // A settings file that is there but cannot be read is worth more than the hint.
   s.ui.SetStatus(StatusMessageField, settings || settings.error().empty()
                                          ? "Press F2 to connect"
@@ -123,6 +123,6 @@ void Shutdown(Session& s) {
   if (s.debugger.client.Connected()) CloseLink(s);
 }
 
-void CommandQuit(Session& s) { s.state.QuitRequested = QuitRequest::Requested; }
+void CommandQuit(Session& s) { s.shell.quitRequested = QuitRequest::Requested; }
 
 }  // namespace virk

@@ -86,8 +86,8 @@ FetchResult FetchFromIde(Session& s) {
   Desktop& desktop = *s.services.desktop;
   Clock& clock = *s.services.clock;
 
-  st.IdeWindow = FindIdeWindow(s);
-  if (st.IdeWindow == 0) {
+  st.ideWindow = FindIdeWindow(s);
+  if (st.ideWindow == 0) {
     s.services.windows->ErrorBox("Propeller IDE not found");
     // Keys sent now would go to whatever has the focus, and the clipboard holds
     // nobody knows what: keep the source that is loaded.
@@ -96,7 +96,7 @@ FetchResult FetchFromIde(Session& s) {
     return FetchResult::IdeNotFound;
   }
 
-  desktop.SetForeground(st.IdeWindow);
+  desktop.SetForeground(st.ideWindow);
   clock.SleepMs(200);
   WithControl(desktop, KeyA);
   clock.SleepMs(50);
@@ -106,7 +106,7 @@ FetchResult FetchFromIde(Session& s) {
   const std::string text = desktop.ClipboardText();
   const std::string path = s.shell.baseDirectory + AsmSourceName;
   const bool written = WriteAsmSource(path, text);
-  if (written) st.SourcePath = path;
+  if (written) st.sourcePath = path;
 
   // Right then Left ends the IDE's selection where it began.
   clock.SleepMs(60);
@@ -124,15 +124,15 @@ FetchResult FetchFromIde(Session& s) {
 void CommandGetAsmCode(Session& s) {
   MinimiseViewers(s);
   if (FetchFromIde(s) == FetchResult::IdeNotFound) return;
-  if (!s.state.SourcePath.empty()) LoadSequence(s);
+  if (!s.state.sourcePath.empty()) LoadSequence(s);
 }
 
 void CommandUploadCode(Session& s) {
   DebugState& st = s.state;
   Desktop& desktop = *s.services.desktop;
 
-  st.IdeWindow = FindWindowByWholeTitle(desktop, "Propeller Tool");
-  if (st.IdeWindow == 0) st.IdeWindow = FindIdeWindow(s);
+  st.ideWindow = FindWindowByWholeTitle(desktop, "Propeller Tool");
+  if (st.ideWindow == 0) st.ideWindow = FindIdeWindow(s);
 
   CloseLink(s);  // the IDE needs the port to load the chip
   MinimiseViewers(s);
@@ -142,7 +142,7 @@ void CommandUploadCode(Session& s) {
   s.ui.SetStatus(StatusMessageField, UploadStatus);
   s.services.windows->TakeOnePendingEvent();
 
-  desktop.SetForeground(st.IdeWindow);
+  desktop.SetForeground(st.ideWindow);
   s.services.clock->SleepMs(200);
   Tap(desktop, KeyF10);
   WaitForForegroundChange(s);

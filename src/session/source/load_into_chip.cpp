@@ -98,7 +98,7 @@ bool DebugOnBoard(Session& s, const std::string& device, const std::string& sour
     TellFailure(s, result.error());
     return false;
   }
-  s.state.SourcePath = source;
+  s.state.sourcePath = source;
   LoadSequence(s, LoadStart::SkipLinkOpen);
   return true;
 }

@@ -37,8 +37,8 @@ std::vector<std::uint32_t> SourceWords(const SourceText& text, const std::string
 // came from; none for the bare "VIRK".
 std::optional<std::string> IdeWindowSourceName(Session& s) {
   Desktop* desktop = s.services.desktop;
-  if (!desktop || s.state.IdeWindow == 0 || !desktop->IsWindow(s.state.IdeWindow)) return std::nullopt;
-  const std::string title = desktop->WindowTitle(s.state.IdeWindow);
+  if (!desktop || s.state.ideWindow == 0 || !desktop->IsWindow(s.state.ideWindow)) return std::nullopt;
+  const std::string title = desktop->WindowTitle(s.state.ideWindow);
   if (title.empty()) return std::nullopt;
   return IdeSourceName(IdeTitleRules(s.shell.ideTitles), title);
 }
@@ -59,7 +59,7 @@ void ShowParse(Session& s, const std::string& path, const ParseResult& parsed) {
     s.ui.SetStatus(StatusMessageField, "COM not activ - no data received");
     s.listing.SetColour(AllRows, ColourKind::Back, WarningColour, 0);
   }
-  st.SpinPath = parsed.folder;
+  st.spinPath = parsed.folder;
   s.ui.SetTitle(WindowTitle(s, path));
   if (parsed.resNotAtEndRow) {
     const int row = *parsed.resNotAtEndRow;
@@ -99,7 +99,7 @@ std::string FileNamePart(const std::string& path) {
 }
 
 void LoadListing(Session& s) {
-  const std::string& path = s.state.SourcePath;
+  const std::string& path = s.state.sourcePath;
   const FileContents contents = ReadRegularFile(path);
   if (!contents) {
     s.sourceWords.clear();

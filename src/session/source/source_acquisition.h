@@ -38,16 +38,16 @@ void CommandLoadIntoChip(Session& s);
 
 void LoadSequence(Session& s, LoadStart start = LoadStart::OpenLinkFirst);
 // The listing's part of the load sequence, over the cog image as it stands: reads
-// SourcePath once, assembles it into sourceWords, builds the listing and its line
-// map, sets SpinPath, the window title and status field 1. A file that cannot be
+// sourcePath once, assembles it into sourceWords, builds the listing and its line
+// map, sets spinPath, the window title and status field 1. A file that cannot be
 // read (not there, a directory, a FIFO, too large) empties sourceWords and changes
 // nothing else but the status text, which says why.
 void LoadListing(Session& s);
 
 enum class FetchResult {
-  Fetched,      // asmsource.spin holds the IDE's text and is SourcePath
-  IdeNotFound,  // nothing was sent or written: the file, SourcePath and listing stay
-  NotWritten,   // asmsource.spin could not be written; SourcePath is unchanged
+  Fetched,      // asmsource.spin holds the IDE's text and is sourcePath
+  IdeNotFound,  // nothing was sent or written: the file, sourcePath and listing stay
+  NotWritten,   // asmsource.spin could not be written; sourcePath is unchanged
 };
 // Field 1 when no IDE window was found, beside the "Error" box.
 inline constexpr const char* IdeNotFoundStatus = "Propeller IDE not found - listing and asmsource.spin kept";

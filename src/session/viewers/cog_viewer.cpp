@@ -66,7 +66,7 @@ void RefreshCogViewer(Session& s) {
     row.disassembly = std::move(instruction.text);
     row.disassemblyBack = instruction.back;
     if (inPlace) {
-      row.valueBack = value != s.debugger.mirror.previousImage[i] ? ChangedColour : s.state.DefaultRowColour;
+      row.valueBack = value != s.debugger.mirror.previousImage[i] ? ChangedColour : s.shell.defaultRowColour;
       if (value == BreakInstruction) row.valueBack = WarningColour;
     }
     s.debugger.mirror.previousImage[i] = value;

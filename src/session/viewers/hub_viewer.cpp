@@ -85,7 +85,7 @@ void RenderHubViewer(Session& s) {
 }
 
 void SaveLongData(Session& s) {
-  const std::string path = s.state.SpinPath + "longdata.txt";
+  const std::string path = s.state.spinPath + "longdata.txt";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return;
   const std::string text = LongDataText(s.debugger.mirror.hubBlock.data());

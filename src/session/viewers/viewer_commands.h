@@ -34,7 +34,7 @@ void OnViewerControlEvent(Session& s, int control, ViewerEvent eventType);
 void LayoutCogViewer(Session& s);
 void LayoutHubViewer(Session& s);
 
-// Writes SpinPath + "longdata.txt" from HubBlock; "done" in the address field
+// Writes spinPath + "longdata.txt" from the mirror's hub block; "done" in the address field
 // when every byte went out, the field unchanged otherwise.
 void SaveLongData(Session& s);
 
