@@ -72,6 +72,7 @@ class ExecGui : public ::testing::Test {
   std::unique_ptr<qt::QtFrontEnd> front;
   std::unique_ptr<sim::test::TargetProcess> target;
   std::string source;
+  UnansweredBoxWatch boxWatch;
 
   ExecGui() : previous_(std::filesystem::current_path()) {
     App();
@@ -91,6 +92,7 @@ class ExecGui : public ::testing::Test {
   // beforeLoad runs between start-up and the load, as viewers opened at start-up.
   void Load(const char* program, const std::function<void()>& beforeLoad = {}) {
     source = program;
+    boxWatch.Start();
     front = std::make_unique<qt::QtFrontEnd>(s);
     front->Start();
     if (beforeLoad) beforeLoad();

@@ -41,6 +41,33 @@ void OnNextDialog(std::function<void(T*)> answer) {
   timer->start();
 }
 
+// A message box that no test answers would hold the test in its loop until the run's time-out:
+// one still open after a few seconds fails the test with its text and is closed. The boxes a
+// test expects are answered within milliseconds (OnNextDialog).
+class UnansweredBoxWatch {
+ public:
+  void Start() {
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(100);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box != openBox_) {
+        openBox_ = box;
+        openSince_.start();
+      } else if (box && openSince_.elapsed() > 3000) {
+        ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
+        box->reject();
+      }
+    });
+    timer_->start();
+  }
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+  QMessageBox* openBox_ = nullptr;
+  QElapsedTimer openSince_;
+};
+
 // A session on the real Qt windows (offscreen), in a working directory of its own.
 // Start() runs start-up; the settings file, if any, is written before.
 class GuiTest : public ::testing::Test {
@@ -56,7 +83,7 @@ class GuiTest : public ::testing::Test {
   }
 
   void Start() {
-    WatchForUnansweredBoxes();
+    boxWatch_.Start();
     front = std::make_unique<qt::QtFrontEnd>(s);
     s.shell.launcher = &launcher;  // nothing may reach the real desktop
     front->Start();
@@ -82,29 +109,8 @@ class GuiTest : public ::testing::Test {
   std::unique_ptr<qt::QtFrontEnd> front;
 
  private:
-  // A message box that no test answers would hold the test in its loop until the run's time-out:
-  // one still open after a few seconds fails the test with its text and is closed. The boxes a
-  // test expects are answered within milliseconds (OnNextDialog).
-  void WatchForUnansweredBoxes() {
-    watchdog_ = std::make_unique<QTimer>();
-    watchdog_->setInterval(100);
-    QObject::connect(watchdog_.get(), &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box != openBox_) {
-        openBox_ = box;
-        openSince_.start();
-      } else if (box && openSince_.elapsed() > 3000) {
-        ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
-        box->reject();
-      }
-    });
-    watchdog_->start();
-  }
-
   std::filesystem::path previous_;
-  std::unique_ptr<QTimer> watchdog_;
-  QMessageBox* openBox_ = nullptr;
-  QElapsedTimer openSince_;
+  UnansweredBoxWatch boxWatch_;
 };
 
 }  // namespace virk::test

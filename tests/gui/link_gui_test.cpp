@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/commands.h"
+#include "gui/gui_fixture.h"
 #include "listing/listing_model.h"
 #include "platform/headless/headless.h"
 #include "platform/qt/listing_view.h"
@@ -68,6 +69,7 @@ class LinkGuiTest : public ::testing::Test {
     s.services.clock = &clock;
     s.services.desktop = &desktop;
     s.services.serial = &ports;
+    boxWatch.Start();
     front = std::make_unique<qt::QtFrontEnd>(s);
     front->Start();
   }
@@ -96,6 +98,7 @@ class LinkGuiTest : public ::testing::Test {
     return offered;
   }
 
+  UnansweredBoxWatch boxWatch;
   SystemClock clock;
   NullDesktop desktop;
   TermiosSerialPortFactory ports;
