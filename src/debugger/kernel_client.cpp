@@ -140,44 +140,46 @@ LinkResult<void> KernelClient::WriteLong(int address, std::uint32_t value) {
   return Send(KernelLetter::Write, static_cast<std::uint32_t>(address));
 }
 
-LinkResult<CogWords> KernelClient::Dump() {
+// One request and its answer: the flush, the command, the wait, then the read of
+// readBytes into the io buffer (all that came, for 0). Short of acceptBytes is a
+// short answer; a device that goes on the way is no link.
+LinkResult<void> KernelClient::Exchange(const Answer& answer, KernelLetter letter, std::uint32_t argument) {
   if (!device_) return Failure(LinkError{});
   Flush();
-  (void)Send(KernelLetter::Dump, 0);
-  const int waiting = AwaitAnswer(DumpBytes, DumpWaitMs);
+  (void)Send(letter, argument);
+  const int waiting = AwaitAnswer(answer.bytes, answer.boundMs);
   if (!device_) return Failure(LinkError{});
-  if (waiting < DumpAcceptBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  if (waiting < answer.acceptBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  Read(io_.data(),
+       static_cast<std::size_t>(answer.readBytes > 0 ? answer.readBytes : std::min(waiting, IoBufferBytes)));
+  if (!device_) return Failure(LinkError{});
+  return {};
+}
+
+LinkResult<CogWords> KernelClient::Dump() {
   // Bytes after the first 2048 are dropped with the read.
-  Read(io_.data(), static_cast<std::size_t>(std::min(waiting, IoBufferBytes)));
-  if (!device_) return Failure(LinkError{});
+  if (LinkResult<void> done = Exchange({DumpBytes, DumpWaitMs, DumpAcceptBytes, 0}, KernelLetter::Dump, 0);
+      !done)
+    return Failure(done.error());
   CogWords words{};
   for (std::size_t a = 0; a < words.size(); ++a) words[a] = LittleEndianLong(&io_[4 * a]);
   return words;
 }
 
 LinkResult<HubBlockData> KernelClient::ReadHub(std::uint32_t address) {
-  if (!device_) return Failure(LinkError{});
-  Flush();
-  (void)Send(KernelLetter::HubBlock, address);
-  const int waiting = AwaitAnswer(HubBlockBytes, HubWaitMs);
-  if (!device_) return Failure(LinkError{});
-  if (waiting < HubBlockBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
-  Read(io_.data(), HubBlockBytes);
-  if (!device_) return Failure(LinkError{});
+  if (LinkResult<void> done =
+          Exchange({HubBlockBytes, HubWaitMs, HubBlockBytes, HubBlockBytes}, KernelLetter::HubBlock, address);
+      !done)
+    return Failure(done.error());
   HubBlockData block{};
   std::copy_n(io_.begin(), HubBlockBytes, block.begin());
   return block;
 }
 
 LinkResult<std::uint32_t> KernelClient::Info() {
-  if (!device_) return Failure(LinkError{});
-  Flush();
-  (void)Send(KernelLetter::Info, 0);
-  const int waiting = AwaitAnswer(InfoBytes, InfoWaitMs);
-  if (!device_) return Failure(LinkError{});
-  if (waiting < InfoBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
-  Read(io_.data(), InfoBytes);
-  if (!device_) return Failure(LinkError{});
+  if (LinkResult<void> done = Exchange({InfoBytes, InfoWaitMs, InfoBytes, InfoBytes}, KernelLetter::Info, 0);
+      !done)
+    return Failure(done.error());
   return LittleEndianLong(io_.data());
 }
 

@@ -100,6 +100,15 @@ class KernelClient {
   Report ReadReport();
 
  private:
+  // What an exchange's answer is: its length, the longest it may take, how much of
+  // it will do, and how much of it to read (0: all that came).
+  struct Answer {
+    int bytes = 0;
+    int boundMs = 0;
+    int acceptBytes = 0;
+    int readBytes = 0;
+  };
+  LinkResult<void> Exchange(const Answer& answer, KernelLetter letter, std::uint32_t argument);
   LinkResult<void> SendControl(ControlByte value);
   void SetFault(LinkFault fault);
   void DropIfLost();
