@@ -88,7 +88,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   void SetBreakpoints(const Request& request);
   void SetInstructionBreakpoints(const Request& request);
   void SetExceptionBreakpoints(const Request& request);
-  // What the cog holds (inspection_requests.cpp).
+  // What the cog holds (cog_requests.cpp).
   void Threads(const Request& request);
   void StackTrace(const Request& request);
   void Scopes(const Request& request);
