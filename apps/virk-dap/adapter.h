@@ -121,7 +121,6 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
 
   [[nodiscard]] int RowOfLine(int line) const;
   [[nodiscard]] int LineOfRow(int row) const;
-  [[nodiscard]] int AddressedRow(int address) const;
   [[nodiscard]] bool IsSource(const Json& source) const;
   [[nodiscard]] Json SourceJson() const;
   [[nodiscard]] Json LongVariable(const std::string& name, int address) const;

@@ -25,11 +25,6 @@ int Adapter::LineOfRow(int row) const {
   return row + s_.listing.FirstSourceLine() + (linesStartAt1_ ? 1 : 0);
 }
 
-int Adapter::AddressedRow(int address) const {
-  if (address < 0 || address >= CogLongs) return 0;
-  return s_.lineMap.RowOf(address);
-}
-
 bool Adapter::IsSource(const Json& source) const {
   const std::string path = StringArgument(source, "path");
   if (path.empty() || sourcePath_.empty()) return false;
@@ -94,7 +89,7 @@ void Adapter::SetInstructionBreakpoints(const Request& request) {
   Json body = Json::array();
   for (const InstructionBreakpoint& b : instructionBreakpoints_) {
     Json entry = {{"id", b.id}};
-    const int row = AddressedRow(b.address);
+    const int row = s_.lineMap.RowOf(b.address);
     if (b.address < 0) {
       entry["verified"] = false;
       entry["message"] = "not a long of cog RAM (a reference cog:0xAAA, a multiple of 4 below 0x800)";
@@ -133,7 +128,7 @@ void Adapter::ApplyBreakpoints() {
   }
   // An instruction breakpoint stops the cog even where a logpoint stands.
   for (const InstructionBreakpoint& b : instructionBreakpoints_) {
-    if (AddressedRow(b.address) == 0) continue;
+    if (s_.lineMap.RowOf(b.address) == 0) continue;
     wanted[b.address] = BreakKind::Break;
     breakpointIdAt_[b.address] = b.id;
     logMessageAt_.erase(b.address);

@@ -42,7 +42,7 @@ void Adapter::StackTrace(const Request& request) {
                 {"line", 0},
                 {"column", 0},
                 {"instructionPointerReference", CogReference(pc * 4)}};
-  if (const int row = AddressedRow(pc); row != 0) {
+  if (const int row = s_.lineMap.RowOf(pc); row != 0) {
     frame["source"] = SourceJson();
     frame["line"] = LineOfRow(row);
     frame["column"] = 1;
@@ -213,7 +213,7 @@ void Adapter::Disassemble(const Request& request) {
     for (int k = 0; k < 4; ++k) bytes += (k ? " " : "") + HexText((word >> (8 * k)) & 0xFFu, 2);
     Json entry = {
         {"address", ByteAddress(a * 4)}, {"instructionBytes", bytes}, {"instruction", DisassembleText(word)}};
-    if (const int row = AddressedRow(address); row != 0) {
+    if (const int row = s_.lineMap.RowOf(address); row != 0) {
       entry["location"] = SourceJson();
       entry["line"] = LineOfRow(row);
       if (const std::string symbol = PlaceName(s_, address); !symbol.empty())
