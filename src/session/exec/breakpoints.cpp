@@ -54,10 +54,7 @@ bool ToggleBreakpointAt(Session& s, int address, BreakKind kind) {
 
 void ToggleRowCheck(Session& s, int row) {
   if (const int address = RowOwnAddress(s, row); address >= 0) {
-    if (s.debugger.breakpoints.Has(address))
-      s.debugger.breakpoints.Remove(address);
-    else
-      s.debugger.breakpoints.Set(address, BreakKind::Break);
+    s.debugger.breakpoints.Toggle(address, BreakKind::Break);
   } else {
     s.listing.SetRowState(row, s.listing.RowState(row) ^ RowChecked);
   }
