@@ -183,6 +183,8 @@ TEST(Expression, ConFaults) {
       {"CON\n  #B, A, B\n", "test.spin:2:10: error: constant B depends on itself: B -> A -> B"},
       {"CON\n  A = B + 1\n", "test.spin:2:7: error: undefined symbol B"},
       {"CON\n  #0, A[STEP]\n", "test.spin:2:9: error: undefined symbol STEP"},
+      // A local reference to a constant that is known already: no wait for it ends.
+      {"CON\n  S = 1.5\n  H = round(:S / 4.0)\n", "test.spin:3:14: error: undefined symbol :S"},
       {"CON\n  #0, A[1.5]\n", "test.spin:2:9: error: integer expected"},
       {"CON\n  A = 1\n  A = 2\n", "test.spin:3:3: error: symbol A is already defined"},
       {"CON\n  X = 1\n  Y = X +\n", "test.spin:3:10: error: expression expected"},

@@ -398,7 +398,10 @@ bool Assembler::ResolveConstants() {
     if (v->known) return Outcome::Done;
     const Token* missing = parser.FirstUndefined();
     auto it = missing ? byName.find(missing->upper) : byName.end();
-    if (it != byName.end()) {
+    // A name whose value is already known cannot be what is missing (a local
+    // reference such as :NAME looks it up under another name): waiting for it
+    // would wait for ever.
+    if (it != byName.end() && !values[2 * it->second]) {
       wait = 2 * it->second;
       return Outcome::Wait;
     }
