@@ -94,9 +94,11 @@ TEST(SpinInterpreter, CountersRunInASpinCog) {
                           StoreDat(2),
                           {Forever[0], Forever[1]}});
   Booted b(MakeHandImage({{code}}), 40'000);
-  EXPECT_GT(b.Dat(1), 0u);
-  EXPECT_GT(b.Dat(1), b.Dat(2) - b.Dat(0) - 200) << "PHSA counted about the clocks between the CNT reads";
-  EXPECT_LT(b.Dat(1), b.Dat(2) - b.Dat(0) + 400);
+  // The three reads are alike, a read and a store apart: PHSA, counting since CTRA was set before
+  // the first CNT read, holds at least that distance and not much more.
+  const std::uint32_t apart = (b.Dat(2) - b.Dat(0)) / 2;
+  EXPECT_GT(b.Dat(1), apart) << "PHSA counted the clocks since CTRA was set";
+  EXPECT_LT(b.Dat(1), apart + 400);
 }
 
 }  // namespace

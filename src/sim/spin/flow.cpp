@@ -34,20 +34,18 @@ void Interpreter::PushFrame(std::uint32_t flags) {
   Write(dcurr_ + 6, HubWidth::Word, dcall_);
   dcall_ = dcurr_;
   dcurr_ = (dcurr_ + 8) & 0xFFFFu;
-  Work(cost::Frame);
   Push(0);  // RESULT
 }
 
 // $05 method, $06 object method, $07 object method with the object's index on the stack.
 void Interpreter::Call(std::uint32_t op) {
   std::uint32_t method = Fetch();
-  Work(cost::OperandByte);
   if (op != 0x05) {
     std::uint32_t object = method;
     method = Fetch();
-    Work(cost::OperandByte);
     if (op == 0x07) object += Pop();
     // The object table entry: the child's code offset from ours, its variables' offset from ours.
+    Work(cost::ObjectEntry);
     const std::uint32_t entry = Read(pbase_ + 4 * object, HubWidth::Long);
     pbase_ = (pbase_ + (entry & 0xFFFFu)) & 0xFFFFu;
     vbase_ = (vbase_ + (entry >> 16)) & 0xFFFFu;
@@ -60,7 +58,7 @@ void Interpreter::Call(std::uint32_t op) {
   dbase_ = (frame + 8) & 0xFFFFu;
   pcurr_ = (pbase_ + (entry & 0xFFFFu)) & 0xFFFFu;
   dcurr_ = (dcurr_ + (entry >> 16)) & 0xFFFFu;
-  Work(cost::Call);
+  Work(cost::Enter);
 }
 
 void Interpreter::Return(std::uint32_t value) {
@@ -71,7 +69,6 @@ void Interpreter::Return(std::uint32_t value) {
   dbase_ = Read(frame + 4, HubWidth::Word);
   pcurr_ = Read(frame + 6, HubWidth::Word);
   dcurr_ = frame;
-  Work(cost::Return);
   if ((first & DropResult) == 0) Push(value);
   if (pcurr_ == StopAddress) {
     // The frame below a cog's first method: the ROM code it returns to stops the cog.
@@ -86,7 +83,7 @@ void Interpreter::Abort(std::uint32_t value) {
     if (first & CatchAbort) break;
     const std::uint32_t frame = (dbase_ - 8) & 0xFFFFu;
     dbase_ = Read(frame + 4, HubWidth::Word);
-    Work(cost::Return);
+    Work(cost::Stack);
   }
   Return(value);
 }
@@ -94,16 +91,23 @@ void Interpreter::Abort(std::uint32_t value) {
 // $08 TJZ (REPEAT n), $09 DJNZ, $0A JZ, $0B JNZ.
 void Interpreter::Conditional(std::uint32_t op) {
   const std::int32_t offset = FetchSignedOffset();
+  Work(cost::Condition);
   std::uint32_t v = Pop();
   bool jump = false;
   switch (op) {
     case 0x08:
       jump = v == 0;
-      if (!jump) Push(v);
+      if (!jump) {
+        Work(cost::Condition);
+        Push(v);
+      }
       break;
     case 0x09:
       jump = --v != 0;
-      if (jump) Push(v);
+      if (jump) {
+        Work(cost::Condition);
+        Push(v);
+      }
       break;
     case 0x0A:
       jump = v == 0;
@@ -112,7 +116,7 @@ void Interpreter::Conditional(std::uint32_t op) {
       jump = v != 0;
       break;
   }
-  Work(cost::Branch);
+  Work(cost::ConditionalJump);
   if (jump) pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
 }
 
@@ -122,20 +126,22 @@ void Interpreter::Case(std::uint32_t op) {
   if (op == 0x0C) {
     (void)Pop();
     pcurr_ = (pbase_ + Pop()) & 0xFFFFu;
-    Work(cost::Branch);
     return;
   }
   const std::int32_t offset = FetchSignedOffset();
   bool match = false;
+  Work(cost::CaseRead);
   if (op == 0x0D) {
     const std::uint32_t v = Pop();
+    Work(cost::CaseRead);
     match = v == Read(dcurr_ - 4, HubWidth::Long);
   } else {
     const std::uint32_t high = Pop();
     const std::uint32_t low = Pop();
+    Work(cost::CaseRead);
     match = Within(Read(dcurr_ - 4, HubWidth::Long), low, high);
   }
-  Work(cost::Branch);
+  Work(cost::CaseJump);
   if (match) pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
 }
 
@@ -145,7 +151,6 @@ void Interpreter::Case(std::uint32_t op) {
 void Interpreter::Lookup(std::uint32_t op) {
   if (op == 0x0F) {
     dcurr_ = (dcurr_ - 12) & 0xFFFFu;
-    Work(cost::Branch);
     Push(0);
     return;
   }
@@ -153,7 +158,9 @@ void Interpreter::Lookup(std::uint32_t op) {
   std::uint32_t low = high;
   if (op >= 0x12) low = Pop();
   const std::uint32_t indexAt = dcurr_ - 12;
+  Work(cost::LookRead);
   const std::uint32_t index = Read(indexAt, HubWidth::Long);
+  Work(cost::LookRead);
   const std::uint32_t target = Read(dcurr_ - 4, HubWidth::Long);
   const bool down = (op & 1u) != 0;
   const std::uint32_t span =
@@ -169,15 +176,18 @@ void Interpreter::Lookup(std::uint32_t op) {
     const std::uint32_t step = target - index;
     answer = Signed(high) >= Signed(low) ? low + step : low - step;
   }
-  Work(cost::Branch);
   if (!hit) {
+    Work(cost::LookMiss);
     Write(indexAt, HubWidth::Long, index + span + 1);
     return;
   }
+  Work(cost::LookHit);
   const std::uint32_t end = Read(dcurr_ - 8, HubWidth::Long);
   dcurr_ = (dcurr_ - 12) & 0xFFFFu;
+  Work(cost::LookHit);
   Push(answer);
   pcurr_ = (pbase_ + end) & 0xFFFFu;
+  Work(cost::LookJump);
 }
 
 }  // namespace virk::sim::spin

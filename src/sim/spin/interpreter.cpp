@@ -41,7 +41,11 @@ void Interpreter::Step() {
     MemoryOp(op);
   } else {
     const auto math = static_cast<MathOp>(op - 0xE0);
-    const std::uint32_t y = IsUnary(math) ? 0u : Pop();
+    std::uint32_t y = 0;
+    if (!IsUnary(math)) {
+      y = Pop();
+      Work(cost::Stack);
+    }
     const std::uint32_t x = Pop();
     Work(Instructions(math));
     Push(Compute(math, x, y));
@@ -59,7 +63,7 @@ void Interpreter::Lower(std::uint32_t op) {
     case 0x04: {
       const std::int32_t offset = FetchSignedOffset();
       pcurr_ = (pcurr_ + static_cast<std::uint32_t>(offset)) & 0xFFFFu;
-      Work(cost::Branch);
+      Work(cost::Jump);
       break;
     }
     case 0x05:
@@ -88,6 +92,7 @@ void Interpreter::Lower(std::uint32_t op) {
     case 0x14: {  // drops the number of bytes on the top of the stack (QUIT out of a CASE)
       const std::uint32_t bytes = Pop();
       dcurr_ = (dcurr_ - bytes) & 0xFFFFu;
+      Work(cost::Stack);
       break;
     }
     case 0x15:
@@ -127,9 +132,13 @@ void Interpreter::Lower(std::uint32_t op) {
     case 0x32:
       Return(Read(dbase_, HubWidth::Long));
       break;
-    case 0x33:
-      Return(Pop());
+    case 0x33: {
+      // The value goes into RESULT first, where a plain return finds it.
+      const std::uint32_t value = Pop();
+      Write(dbase_, HubWidth::Long, value);
+      Return(value);
       break;
+    }
     case 0x34:
       Push(0xFFFFFFFFu);
       break;
@@ -145,7 +154,7 @@ void Interpreter::Lower(std::uint32_t op) {
       std::uint32_t v = 2u << (b & 31u);
       if (b & 0x20u) v -= 1;
       if (b & 0x40u) v = ~v;
-      Work(cost::OperandByte);
+      Work(cost::Mask);
       Push(v);
       break;
     }
@@ -155,8 +164,8 @@ void Interpreter::Lower(std::uint32_t op) {
     case 0x3B: {
       std::uint32_t v = 0;
       for (std::uint32_t i = 0; i < op - 0x37; ++i) {
+        if (i != 0) Work(cost::ConstantByte);
         v = v << 8 | Fetch();
-        Work(cost::OperandByte);
       }
       Push(v);
       break;
@@ -183,19 +192,15 @@ std::uint32_t Interpreter::Fetch() {
 // Jump offsets: one byte of 7 signed bits, or (bit 7 set) two bytes of 15.
 std::int32_t Interpreter::FetchSignedOffset() {
   const std::uint32_t b = Fetch();
-  Work(cost::OperandByte);
   if ((b & 0x80u) == 0) return static_cast<std::int32_t>(b << 25) >> 25;
   const std::uint32_t v = (b & 0x7Fu) << 8 | Fetch();
-  Work(cost::OperandByte);
   return static_cast<std::int32_t>(v << 17) >> 17;
 }
 
 // Variable offsets: one byte of 7 bits, or (bit 7 set) two bytes of 15.
 std::uint32_t Interpreter::FetchUnsignedOffset() {
   const std::uint32_t b = Fetch();
-  Work(cost::OperandByte);
   if ((b & 0x80u) == 0) return b;
-  Work(cost::OperandByte);
   return (b & 0x7Fu) << 8 | Fetch();
 }
 
@@ -209,15 +214,15 @@ void Interpreter::Write(std::uint32_t address, HubWidth width, std::uint32_t val
   (void)cog_.Bus().HubWrite(address & 0xFFFFu, width, value);
 }
 
+// A push and a pop are one hub access each; the pointer steps ride in the instructions the
+// handlers count around them.
 void Interpreter::Push(std::uint32_t value) {
   Write(dcurr_, HubWidth::Long, value);
   dcurr_ = (dcurr_ + 4) & 0xFFFFu;
-  Work(cost::Stack);
 }
 
 std::uint32_t Interpreter::Pop() {
   dcurr_ = (dcurr_ - 4) & 0xFFFFu;
-  Work(cost::Stack);
   return Read(dcurr_, HubWidth::Long);
 }
 

@@ -48,6 +48,7 @@ class Interpreter final {
     std::uint32_t low = 0;
     std::uint32_t bits = 32;
     bool reversed = false;
+    bool isField = false;  // a bit or a range of bits, whose index came from the stack
   };
   enum class Access : std::uint8_t { Push = 0, Pop = 1, Assign = 2, Address = 3 };
 
@@ -80,6 +81,8 @@ class Interpreter final {
   void SpecialOp(std::uint32_t op);
   void Apply(const Target& target, Access access);
   void Assign(const Target& target);
+  std::uint32_t AssignLoad(const Target& target, std::uint32_t instructions);
+  void AssignStore(const Target& target, std::uint32_t instructions, std::uint32_t value);
   std::uint32_t Load(const Target& target);
   void Store(const Target& target, std::uint32_t value);
 

@@ -135,12 +135,22 @@ std::uint32_t Instructions(MathOp op) {
     case MathOp::MulHigh:
       return cost::Multiply;
     case MathOp::Div:
-    case MathOp::Mod:
       return cost::Divide;
+    case MathOp::Mod:
+      return cost::Remainder;
     case MathOp::Sqrt:
       return cost::SquareRoot;
     case MathOp::Encode:
       return cost::Encode;
+    case MathOp::NotL:
+      return cost::LogicalNot;
+    case MathOp::Less:
+    case MathOp::Greater:
+    case MathOp::NotEqual:
+    case MathOp::Equal:
+    case MathOp::LessEqual:
+    case MathOp::GreaterEqual:
+      return cost::Compare;
     default:
       return cost::Math;
   }

@@ -30,8 +30,8 @@ std::uint32_t Bytes(HubWidth width) { return 1u << static_cast<std::uint32_t>(wi
 
 }  // namespace
 
+// Each pops its operands, then goes to the hub after cost::System instructions.
 void Interpreter::System(std::uint32_t op) {
-  Work(cost::System);
   // In $28..$2F, bit 2 clear pushes the hub's answer.
   const bool push = (op & 0x04u) == 0;
   switch (op) {
@@ -40,15 +40,22 @@ void Interpreter::System(std::uint32_t op) {
       const std::uint32_t mode = Pop();
       Write(0, HubWidth::Long, frequency);
       Write(4, HubWidth::Byte, mode);
+      Work(cost::System);
       (void)Hub(HubOp::ClkSet, mode & 0xFFu);
       break;
     }
-    case 0x21:
-      (void)Hub(HubOp::CogStop, Pop());
+    case 0x21: {
+      const std::uint32_t id = Pop();
+      Work(cost::System);
+      (void)Hub(HubOp::CogStop, id);
       break;
-    case 0x22:
-      (void)Hub(HubOp::LockRet, Pop());
+    }
+    case 0x22: {
+      const std::uint32_t id = Pop();
+      Work(cost::System);
+      (void)Hub(HubOp::LockRet, id);
       break;
+    }
     case 0x23:
       Wait(Waitcnt, Pop(), 0);
       break;
@@ -63,12 +70,14 @@ void Interpreter::System(std::uint32_t op) {
       const std::uint32_t par = Pop();
       const std::uint32_t code = Pop();
       const std::uint32_t id = Pop();
+      Work(cost::System);
       const HubAnswer a = Hub(HubOp::CogInit, (par & 0xFFFCu) << 16 | (code & 0xFFFCu) << 2 | (id & 15u));
       if (push) Push(a.carry ? True : a.value);
       break;
     }
     case 0x29:
     case 0x2D: {
+      Work(cost::System);
       const HubAnswer a = Hub(HubOp::LockNew, 0);
       if (push) Push(a.carry ? True : a.value);
       break;
@@ -78,7 +87,9 @@ void Interpreter::System(std::uint32_t op) {
     case 0x2B:
     case 0x2F: {
       const bool set = (op & 1u) == 0;
-      const HubAnswer a = Hub(set ? HubOp::LockSet : HubOp::LockClr, Pop());
+      const std::uint32_t id = Pop();
+      Work(cost::System);
+      const HubAnswer a = Hub(set ? HubOp::LockSet : HubOp::LockClr, id);
       if (push) Push(a.carry ? True : 0u);
       break;
     }
@@ -97,6 +108,7 @@ void Interpreter::PrepareCog() {
   const std::uint32_t method = ident & 0xFFu;
   const std::uint32_t count = (ident >> 8) & 0xFFu;
   const std::uint32_t entry = Read(pbase_ + 4 * method, HubWidth::Long);
+  Work(cost::Launcher);
   Write(stack, HubWidth::Long, StopFrame);
   Write(stack + 4, HubWidth::Long, StopFrame);
   const std::uint32_t dbase = stack + 8;
@@ -109,7 +121,6 @@ void Interpreter::PrepareCog() {
   Write(par + 6, HubWidth::Word, dbase);
   Write(par + 8, HubWidth::Word, pbase_ + (entry & 0xFFFFu));
   Write(par + 10, HubWidth::Word, dcurr);
-  Work(cost::System + cost::Element * count);
   Push(True);
   Push(InterpreterAddress);
   Push(par);
@@ -120,12 +131,10 @@ void Interpreter::WaitPins(std::uint32_t op) {
   (void)Pop();
   const std::uint32_t mask = Pop();
   const std::uint32_t state = Pop();
-  Work(cost::System);
   Wait(op == 0x1B ? Waitpeq : Waitpne, state, mask);
 }
 
 void Interpreter::Wait(std::uint32_t opcode, std::uint32_t d, std::uint32_t s) {
-  Work(cost::Wait);
   cog_.ram[WaitD] = d;
   cog_.ram[WaitS] = s;
   // WAITCNT writes D + S back by default; the interpreter does not use it again.
@@ -133,18 +142,26 @@ void Interpreter::Wait(std::uint32_t opcode, std::uint32_t d, std::uint32_t s) {
   cog_.pc = 0;
   cog_.Execute(opcode << 26 | zcri << 22 | 0xFu << 18 | WaitD << 9 | WaitS);
   cog_.pc = 0;
+  Work(cost::WaitEnd);
 }
 
 // BYTEFILL/WORDFILL/LONGFILL(address, value, count).
 void Interpreter::Fill(std::uint32_t op) {
   const auto width = static_cast<HubWidth>(op - 0x18);
   const std::uint32_t count = std::min(Pop(), MostElements);
+  if (count == 0) {
+    // The other two operands are dropped unread.
+    dcurr_ = (dcurr_ - 8) & 0xFFFFu;
+    Work(cost::NoElements);
+    return;
+  }
+  Work(cost::FillSetup);
   const std::uint32_t value = Pop();
+  Work(cost::Stack);
   const std::uint32_t address = Pop();
-  Work(cost::System);
   for (std::uint32_t i = 0; i < count; ++i) {
+    Work(cost::FillElement);
     Write(address + i * Bytes(width), width, value);
-    Work(cost::Element);
   }
 }
 
@@ -153,24 +170,30 @@ void Interpreter::Fill(std::uint32_t op) {
 void Interpreter::Move(std::uint32_t op) {
   const auto width = static_cast<HubWidth>(op - 0x1C);
   const std::uint32_t count = std::min(Pop(), MostElements);
+  if (count == 0) {
+    dcurr_ = (dcurr_ - 8) & 0xFFFFu;
+    Work(cost::NoElements);
+    return;
+  }
+  Work(cost::MoveSetup);
   const std::uint32_t source = Pop();
+  Work(cost::MoveSetup);
   const std::uint32_t destination = Pop();
-  Work(cost::System);
   const std::uint32_t size = Bytes(width);
   const bool backwards = destination > source;
   for (std::uint32_t n = 0; n < count; ++n) {
     const std::uint32_t i = backwards ? count - 1 - n : n;
     Write(destination + i * size, width, Read(source + i * size, width));
-    Work(cost::Element);
   }
 }
 
 void Interpreter::StringSize() {
   const std::uint32_t address = Pop();
   std::uint32_t n = 0;
-  while (n < MostElements && Read(address + n, HubWidth::Byte) != 0) {
+  while (n < MostElements) {
+    Work(cost::ScanElement);
+    if (Read(address + n, HubWidth::Byte) == 0) break;
     ++n;
-    Work(cost::Element);
   }
   Push(n);
 }
@@ -180,15 +203,17 @@ void Interpreter::StringCompare() {
   const std::uint32_t a = Pop();
   bool equal = true;
   for (std::uint32_t i = 0; i < MostElements; ++i) {
+    Work(cost::CompareElement);
     const std::uint32_t x = Read(a + i, HubWidth::Byte);
+    Work(cost::CompareElement);
     const std::uint32_t y = Read(b + i, HubWidth::Byte);
-    Work(cost::Element);
     if (x != y) {
       equal = false;
       break;
     }
     if (x == 0) break;
   }
+  Work(equal ? cost::Equal : cost::Differ);
   Push(equal ? True : 0u);
 }
 
