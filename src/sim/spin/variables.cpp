@@ -179,8 +179,8 @@ void Interpreter::AssignStore(const Target& target, std::uint32_t instructions, 
 }
 
 // The operator byte: bit 7 pushes the result; $40..$5F apply a math operator (x OP= y, or a unary
-// one in place); below $40 the special forms. The result is written to the stack's top in any
-// case; only a push keeps it there.
+// one in place); below $40 the special forms. The chip spends the stack access whether the
+// result is pushed or not.
 void Interpreter::Assign(const Target& target) {
   const std::uint32_t a = Fetch();
   const bool push = (a & 0x80u) != 0;
@@ -260,8 +260,11 @@ void Interpreter::Assign(const Target& target) {
     }
   }
   Work(last);
-  Write(dcurr_, HubWidth::Long, result);
-  if (push) dcurr_ = (dcurr_ + 4) & 0xFFFFu;
+  if (push) {
+    Push(result);
+  } else {
+    (void)Read(dcurr_, HubWidth::Long);  // the stack's slot is taken all the same, its long kept
+  }
 }
 
 }  // namespace virk::sim::spin
