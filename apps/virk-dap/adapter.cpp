@@ -107,10 +107,11 @@ void Adapter::Dispatch(const Request& request) {
       {"readMemory", &Adapter::ReadMemory},
       {"writeMemory", &Adapter::WriteMemory},
       {"disassemble", &Adapter::Disassemble},
+      {"evaluate", &Adapter::Evaluate},
   };
   const auto it = handlers.find(request.command);
   if (it == handlers.end()) {
-    Fail(request, "unknown request '" + request.command + "'");
+    Fail(request, "unknown request '" + Quoted(request.command) + "'");
     return;
   }
   if (finished_) {
@@ -137,7 +138,7 @@ void Adapter::Initialize(const Request& request) {
                     {"supportsLogPoints", true},
                     {"supportsConditionalBreakpoints", false},
                     {"supportsHitConditionalBreakpoints", false},
-                    {"supportsEvaluateForHovers", false},
+                    {"supportsEvaluateForHovers", true},
                     {"supportsStepBack", false},
                     {"supportsSetExpression", false},
                     {"supportsExceptionInfoRequest", false},
@@ -148,12 +149,30 @@ void Adapter::Launch(const Request& request) { Start(request, StartKind::Launch)
 
 void Adapter::Attach(const Request& request) { Start(request, StartKind::Attach); }
 
-void Adapter::Start(const Request& request, StartKind kind) {
-  if (started_) {
-    Fail(request, "a program is already being debugged");
-    return;
+namespace {
+
+// Longer than any path the system takes.
+constexpr std::size_t MaxPathBytes = 4096;
+
+// "COM3" as editors on other systems name the port: the number ChoosePort takes.
+std::string PortAnswer(const std::string& port) {
+  if (port.size() > 3 && (port[0] == 'C' || port[0] == 'c') && (port[1] == 'O' || port[1] == 'o') &&
+      (port[2] == 'M' || port[2] == 'm') && port.find_first_not_of("0123456789", 3) == std::string::npos)
+    return port.substr(3);
+  return port;
+}
+
+}  // namespace
+
+Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, StartKind kind) const {
+  for (const char* name : {"simulate", "port", "source", "cwd"}) {
+    const std::string value = StringArgument(args, name);
+    if (value.find('\0') != std::string::npos)
+      return Failure("\"" + std::string(name) + "\" holds a NUL byte, which no path or port name can hold");
+    if (value.size() > MaxPathBytes)
+      return Failure("\"" + std::string(name) + "\" is longer than the " + std::to_string(MaxPathBytes) +
+                     " bytes a path can have: " + Quoted(value));
   }
-  const Json& args = request.arguments;
   std::error_code ec;
   std::filesystem::path base = std::filesystem::current_path(ec);
   if (const std::string cwd = StringArgument(args, "cwd"); !cwd.empty()) base = Resolve(base, cwd);
@@ -161,67 +180,115 @@ void Adapter::Start(const Request& request, StartKind kind) {
   const std::string simulate = StringArgument(args, "simulate");
   const std::string port = StringArgument(args, "port");
   const std::string source = StringArgument(args, "source");
-  if (args.contains("board")) {
-    Fail(request,
-         "\"board\" needs the boot loader, which this version does not have: give \"port\" and "
-         "\"source\" for a board whose program carries the kernel, or \"simulate\"");
-    return;
+  if (args.contains("board"))
+    return Failure(std::string(
+        "\"board\" needs the boot loader, which this version does not have: give \"port\" and "
+        "\"source\" for a board whose program carries the kernel, or \"simulate\""));
+  if (simulate.empty() == port.empty())
+    return Failure(std::string("give either \"simulate\": \"SOURCE.spin\" or \"port\" with \"source\""));
+  if (!port.empty() && source.empty())
+    return Failure(std::string("\"port\" needs \"source\": the source of the program on the board"));
+  if (!simulate.empty() && kind == StartKind::Attach)
+    return Failure(std::string("attach needs \"port\" and \"source\": a simulated board is started by launch"));
+  StartPlan plan;
+  plan.simulated = !simulate.empty();
+  plan.cdc = BoolArgument(args, "cdc", false);
+  if (!port.empty()) {
+    plan.port = PortAnswer(port);
+    DebugState scratch;
+    if (!ChoosePort(scratch, plan.port))
+      return Failure("\"port\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
+                     Quoted(port) + "\"");
   }
-  if (simulate.empty() == port.empty()) {
-    Fail(request, "give either \"simulate\": \"SOURCE.spin\" or \"port\" with \"source\"");
-    return;
-  }
-  if (!port.empty() && source.empty()) {
-    Fail(request, "\"port\" needs \"source\": the source of the program on the board");
-    return;
-  }
-  if (!simulate.empty() && kind == StartKind::Attach) {
-    Fail(request, "attach needs \"port\" and \"source\": a simulated board is started by launch");
-    return;
-  }
-  const std::string path = Resolve(base, simulate.empty() ? source : simulate).string();
-  if (const FileContents contents = ReadRegularFile(path); !contents) {
-    Fail(request, contents.error().Message(path));
-    return;
-  }
+  plan.path = Resolve(base, simulate.empty() ? source : simulate).string();
+  if (const FileContents contents = ReadRegularFile(plan.path); !contents)
+    return Failure(contents.error().Message(plan.path));
+  return plan;
+}
 
+std::optional<std::string> Adapter::Load(const StartPlan& plan) {
   DebugState& st = s_.state;
   {
     const EventScope scope(s_);
-    if (!simulate.empty()) {
+    if (plan.simulated) {
       s_.services.board = &board_;
-      if (!PutOnSimulatedBoard(s_, path)) {
-        Fail(request, errors_.empty() ? "the simulated board did not start" : errors_.back());
-        return;
-      }
-    } else {
-      if (!ChoosePort(st, port)) {
-        Fail(request,
-             "\"port\" takes a device path (/dev/ttyUSB0) or a COM number above 0, not \"" + port + "\"");
-        return;
-      }
-      s_.ui.SetChecked(CmdCdcMode, BoolArgument(args, "cdc", false));
+      if (!PutOnSimulatedBoard(s_, plan.path))
+        return errors_.empty() ? std::string("the simulated board did not start") : errors_.back();
+    } else if (!s_.debugger.client.Connected()) {
+      (void)ChoosePort(st, plan.port);
+      s_.ui.SetChecked(CmdCdcMode, plan.cdc);
       OpenLink(s_);
       if (!s_.debugger.client.Connected()) {
-        Fail(request, "cannot open " + port + ": " + s_.ui.Status(StatusMessageField));
-        return;
+        // The box says why; the status field only that the port stays closed.
+        const std::string why = errors_.empty() ? s_.ui.Status(StatusMessageField) : errors_.back();
+        return "cannot open " + PortDevicePath(st) + ": " + why;
       }
     }
-    st.sourcePath = path;
+    st.sourcePath = plan.path;
     LoadSequence(s_);
   }
-  if (!errors_.empty()) {
-    Fail(request, errors_.back());
+  if (!errors_.empty()) return errors_.back();
+  return std::nullopt;
+}
+
+void Adapter::Start(const Request& request, StartKind kind) {
+  if (terminated_) {
+    // The client has been told the session ended; a new one starts with a new adapter.
+    Fail(request, "the session has ended: start a new debugging session");
+    return;
+  }
+  if (started_) {
+    if (simulated_ && kind == StartKind::Launch && !StringArgument(request.arguments, "simulate").empty()) {
+      Reload(request, request.arguments);
+      return;
+    }
+    Fail(request, "a program is already being debugged");
+    return;
+  }
+  const Result<StartPlan, std::string> plan = ReadStart(request.arguments, kind);
+  if (!plan) {
+    Fail(request, plan.error());
+    return;
+  }
+  if (const std::optional<std::string> failed = Load(*plan)) {
+    Fail(request, *failed);
     EndProgram();
     return;
   }
   started_ = kind;
-  simulated_ = !simulate.empty();
-  sourcePath_ = path;
-  stopOnEntry_ = BoolArgument(args, "stopOnEntry", kind == StartKind::Attach);
+  simulated_ = plan->simulated;
+  sourcePath_ = plan->path;
+  startArguments_ = request.arguments;
+  stopOnEntry_ = BoolArgument(request.arguments, "stopOnEntry", kind == StartKind::Attach);
   ApplyBreakpoints();
   Respond(request);
   Send(Event("initialized"));
+  if (configured_) BeginRun();
+}
+
+void Adapter::Reload(const Request& request, const Json& args) {
+  const Result<StartPlan, std::string> plan = ReadStart(args, *started_);
+  if (!plan) {
+    Fail(request, plan.error());
+    return;
+  }
+  if (plan->simulated != simulated_) {
+    Fail(request, simulated_ ? "this session debugs on the simulated board: give \"simulate\""
+                             : "this session debugs the board on its port: give \"port\" and \"source\"");
+    return;
+  }
+  StopCog();
+  if (const std::optional<std::string> failed = Load(*plan)) {
+    Fail(request, *failed);
+    return;
+  }
+  sourcePath_ = plan->path;
+  startArguments_ = args;
+  stopOnEntry_ = BoolArgument(args, "stopOnEntry", *started_ == StartKind::Attach);
+  ApplyBreakpoints();
+  Respond(request);
+  // The lines now stand where the new build put them.
+  for (const Json& b : LineBreakpointsJson()) Send(Event("breakpoint", {{"reason", "changed"}, {"breakpoint", b}}));
   if (configured_) BeginRun();
 }
 
@@ -245,15 +312,16 @@ void Adapter::Restart(const Request& request) {
     Fail(request, "no program to restart");
     return;
   }
-  StopCog();
-  Respond(request);
-  BeginRun();
+  // The source is built and loaded anew: it may have changed since the launch.
+  const auto given = request.arguments.find("arguments");
+  Reload(request, given != request.arguments.end() && given->is_object() ? *given : startArguments_);
 }
 
 void Adapter::StopCog() {
   stepOutTarget_.reset();
   // Not through the command table, which takes no command while a watchpoint pauses.
   CommandStop(s_);
+  TellPlantedBreakpoints();
 }
 
 void Adapter::EndProgram() {
@@ -264,16 +332,17 @@ void Adapter::EndProgram() {
   }
 }
 
-void Adapter::SendTerminated() {
+void Adapter::SendTerminated(int exitCode) {
   if (terminated_) return;
   terminated_ = true;
+  if (started_) Send(Event("exited", {{"exitCode", exitCode}}));
   Send(Event("terminated"));
 }
 
 void Adapter::Terminate(const Request& request) {
   if (started_ && !terminated_) EndProgram();
   Respond(request);
-  SendTerminated();
+  SendTerminated(0);
 }
 
 void Adapter::Disconnect(const Request& request) {
@@ -299,7 +368,7 @@ void Adapter::Notice() {
   if (started_ && !terminated_ && !s_.debugger.client.Connected()) {
     Output("The link to the board is gone: the session ends.");
     stepOutTarget_.reset();
-    SendTerminated();
+    SendTerminated(1);
   }
 }
 
@@ -395,6 +464,7 @@ void Adapter::LogpointHit(int address) {
 }
 
 void Adapter::OnStopped(const exec_event::Stopped& stop) {
+  TellPlantedBreakpoints();
   const std::optional<std::uint32_t> target = std::exchange(stepOutTarget_, std::nullopt);
   switch (stop.reason) {
     case StopReason::Step:

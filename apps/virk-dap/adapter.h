@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/ui_state.h"
 #include "debugger/execution.h"
 #include "ports/simulated_board.h"
@@ -52,6 +53,14 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
  private:
   enum class StartKind { Launch, Attach };
   enum class Reason { Entry, Step, Breakpoint, Pause };
+
+  // What a launch or an attach names, read and checked.
+  struct StartPlan {
+    bool simulated = false;
+    std::string port;  // as ChoosePort takes it
+    std::string path;  // the source, absolute
+    bool cdc = false;
+  };
 
   struct LineBreakpoint {
     int line = 0;  // the client's numbering
@@ -97,6 +106,15 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   void ReadMemory(const Request& request);
   void WriteMemory(const Request& request);
   void Disassemble(const Request& request);
+  // Watch, hover and the debug console (evaluate_request.cpp).
+  void Evaluate(const Request& request);
+
+  [[nodiscard]] Result<StartPlan, std::string> ReadStart(const Json& args, StartKind kind) const;
+  // Puts the plan's program on its board and loads its listing; why not, when it fails.
+  [[nodiscard]] std::optional<std::string> Load(const StartPlan& plan);
+  // A new build of the plan's source in place of the program being debugged, then the
+  // first motion as the launch said.
+  void Reload(const Request& request, const Json& args);
 
   // A program is being debugged; fails the request when not.
   [[nodiscard]] bool NeedProgram(const Request& request);
@@ -113,10 +131,14 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   void ReportStopped(Reason reason, int address = -1);
   // Ends the debugged program: the cog stopped and set back, the simulated board ended.
   void EndProgram();
-  void SendTerminated();
+  // The exit code is the adapter's: 0 for an end the client asked for.
+  void SendTerminated(int exitCode);
 
   // Sets the debugger's breakpoints to those the client holds.
   void ApplyBreakpoints();
+  // The cog runs: new breakpoints reach it when it next stops. Then they are told as changed.
+  [[nodiscard]] bool BreakpointsWait() const;
+  void TellPlantedBreakpoints();
   [[nodiscard]] Json LineBreakpointsJson() const;
 
   [[nodiscard]] int RowOfLine(int line) const;
@@ -137,6 +159,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   bool configured_ = false;
   bool stopOnEntry_ = false;
   bool terminated_ = false;
+  Json startArguments_;  // the launch's or attach's, for a restart that brings none
   std::string sourcePath_;  // the debugged source, absolute
   // Where a step out under way ends; a logpoint on the way does not end it.
   std::optional<std::uint32_t> stepOutTarget_;
@@ -148,6 +171,9 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   std::map<int, int> breakpointIdAt_;
   std::map<int, std::string> logMessageAt_;
   int nextBreakpointId_ = 1;
+  // The ids of breakpoints answered as waiting for the cog to stop.
+  std::vector<int> waitingIds_;
+  bool planting_ = false;  // at a stop: what waited is planted now
 };
 
 }  // namespace virk::dap

@@ -1,6 +1,9 @@
 // Line breakpoints, logpoints and instruction breakpoints: the client's lines and
 // references become cog addresses, the debugger's breakpoints hold them.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -13,12 +16,29 @@ namespace virk::dap {
 namespace {
 
 constexpr int CogBytes = CogLongs * 4;
+// A logpoint's message is output at every hit: longer ones are cut.
+constexpr std::size_t MaxLogMessageBytes = 1024;
+// Lines beyond any listing, held inside int with room for the adapter's sums.
+constexpr std::int64_t MaxLine = std::int64_t{1} << 30;
+
+int LineArgument(const Json& value) {
+  return static_cast<int>(std::clamp(IntArgument(Json{{"line", value}}, "line", 0), -MaxLine, MaxLine));
+}
+
+std::string LogMessage(std::string text) {
+  if (text.size() <= MaxLogMessageBytes) return text;
+  std::size_t cut = MaxLogMessageBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "...";
+}
 
 }  // namespace
 
 int Adapter::RowOfLine(int line) const {
-  const int row = line - (linesStartAt1_ ? 1 : 0) - s_.listing.FirstSourceLine();
-  return row >= 0 && row < s_.listing.RowCount() ? row : -1;
+  const std::int64_t row =
+      std::int64_t{line} - (linesStartAt1_ ? 1 : 0) - std::int64_t{s_.listing.FirstSourceLine()};
+  return row >= 0 && row < s_.listing.RowCount() ? static_cast<int>(row) : -1;
 }
 
 int Adapter::LineOfRow(int row) const {
@@ -47,11 +67,11 @@ void Adapter::SetBreakpoints(const Request& request) {
   if (const auto list = args.find("breakpoints"); list != args.end() && list->is_array()) {
     for (const Json& b : *list) {
       if (!b.is_object()) continue;
-      wanted.push_back({static_cast<int>(IntArgument(b, "line", 0)), StringArgument(b, "logMessage"), 0});
+      wanted.push_back({LineArgument(b.value("line", Json())), LogMessage(StringArgument(b, "logMessage")), 0});
     }
   } else if (const auto lines = args.find("lines"); lines != args.end() && lines->is_array()) {
     for (const Json& line : *lines)
-      if (line.is_number_integer()) wanted.push_back({line.get<int>(), "", 0});
+      if (line.is_number_integer()) wanted.push_back({LineArgument(line), "", 0});
   }
   const bool ours = sourcePath_.empty() || IsSource(*source);
   for (LineBreakpoint& b : wanted) b.id = nextBreakpointId_++;
@@ -60,6 +80,8 @@ void Adapter::SetBreakpoints(const Request& request) {
     lineBreakpoints_ = std::move(wanted);
     ApplyBreakpoints();
     body = LineBreakpointsJson();
+    for (const Json& b : body)
+      if (b.value("message", "") == "set when the cog next stops") waitingIds_.push_back(b.value("id", 0));
   } else {
     for (const LineBreakpoint& b : wanted)
       body.push_back(
@@ -97,7 +119,11 @@ void Adapter::SetInstructionBreakpoints(const Request& request) {
       entry["verified"] = false;
       entry["message"] = "no line of the listing holds this address";
     } else {
-      entry["verified"] = true;
+      entry["verified"] = !BreakpointsWait();
+      if (BreakpointsWait()) {
+        entry["message"] = "set when the cog next stops";
+        waitingIds_.push_back(b.id);
+      }
       entry["instructionReference"] = CogReference(b.address * 4);
       entry["line"] = LineOfRow(row);
       entry["source"] = SourceJson();
@@ -141,6 +167,34 @@ void Adapter::ApplyBreakpoints() {
     if (breakpoints.At(address) != kind) breakpoints.Set(address, kind);
 }
 
+bool Adapter::BreakpointsWait() const {
+  return !planting_ && started_ && !terminated_ && s_.debugger.client.Connected() && !s_.debugger.execution.IsStopped();
+}
+
+void Adapter::TellPlantedBreakpoints() {
+  if (waitingIds_.empty()) return;
+  std::vector<int> waiting = std::exchange(waitingIds_, {});
+  planting_ = true;
+  const auto told = [&waiting](int id) { return std::find(waiting.begin(), waiting.end(), id) != waiting.end(); };
+  // Only those the client still holds; the stop plants them at the run that follows.
+  for (const Json& b : LineBreakpointsJson()) {
+    if (told(b.value("id", 0)) && b.value("verified", false))
+      Send(Event("breakpoint", {{"reason", "changed"}, {"breakpoint", b}}));
+  }
+  for (const InstructionBreakpoint& b : instructionBreakpoints_) {
+    if (!told(b.id)) continue;
+    const int row = s_.lineMap.RowOf(b.address);
+    Send(Event("breakpoint", {{"reason", "changed"},
+                              {"breakpoint",
+                               {{"id", b.id},
+                                {"verified", true},
+                                {"instructionReference", CogReference(b.address * 4)},
+                                {"line", LineOfRow(row)},
+                                {"source", SourceJson()}}}}));
+  }
+  planting_ = false;
+}
+
 Json Adapter::LineBreakpointsJson() const {
   Json body = Json::array();
   for (const LineBreakpoint& b : lineBreakpoints_) {
@@ -152,6 +206,12 @@ Json Adapter::LineBreakpointsJson() const {
     } else if (address < 0) {
       entry["verified"] = false;
       entry["message"] = "no cog address on this line";
+    } else if (BreakpointsWait()) {
+      // The kernel cannot write cog RAM while the cog runs.
+      entry["verified"] = false;
+      entry["message"] = "set when the cog next stops";
+      entry["source"] = SourceJson();
+      entry["instructionReference"] = CogReference(address * 4);
     } else {
       entry["verified"] = true;
       entry["source"] = SourceJson();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapter.h"
@@ -107,7 +108,11 @@ void Adapter::SetVariable(const Request& request) {
   const std::optional<int> address =
       scope == RegistersScope || scope == LabelsScope ? NamedAddress(s_, name) : std::nullopt;
   if (!address) {
-    Fail(request, "no long named '" + name + "'");
+    Fail(request, "no long named '" + Quoted(name) + "'");
+    return;
+  }
+  if (*address < ProgramStart) {
+    Fail(request, "longs $000 to $00B hold the debug kernel, which does not let them be written");
     return;
   }
   const std::optional<std::uint32_t> value = ParseTypedLong(StringArgument(request.arguments, "value"));
@@ -172,16 +177,27 @@ void Adapter::WriteMemory(const Request& request) {
     Fail(request, "\"data\" is not base64");
     return;
   }
-  bool written = false;
-  {
-    const EventScope scope(s_);
-    written = WriteCogBytes(s_, place->byte + IntArgument(request.arguments, "offset", 0), *data);
-  }
-  if (!written) {
+  const std::int64_t start = place->byte + IntArgument(request.arguments, "offset", 0);
+  const auto size = static_cast<std::int64_t>(data->size());
+  if (start < 0 || start + size > CogBytes) {
     Fail(request, "the bytes do not fit in cog RAM (0x000 to 0x7FF)");
     return;
   }
-  Respond(request, {{"bytesWritten", data->size()}});
+  // The kernel's own longs take no write: only the bytes after them are written.
+  constexpr std::int64_t KernelBytes = ProgramStart * 4;
+  const std::int64_t skipped = std::clamp<std::int64_t>(KernelBytes - start, 0, size);
+  if (size > 0 && skipped == size) {
+    Fail(request, "no byte written: longs $000 to $00B (bytes 0x000 to 0x02F) hold the debug kernel, which does "
+                  "not let them be written");
+    return;
+  }
+  {
+    const EventScope scope(s_);
+    (void)WriteCogBytes(s_, start + skipped, std::string_view(*data).substr(static_cast<std::size_t>(skipped)));
+  }
+  Json body = {{"bytesWritten", size - skipped}};
+  if (skipped > 0) body["offset"] = skipped;
+  Respond(request, std::move(body));
 }
 
 void Adapter::Disassemble(const Request& request) {

@@ -67,32 +67,35 @@ std::int64_t SeqOf(const Json& message) {
 
 }  // namespace
 
-void FrameReader::Feed(std::string_view bytes) {
-  if (skipping_ > 0) {
-    const std::size_t dropped = std::min(skipping_, bytes.size());
-    skipping_ -= dropped;
-    bytes.remove_prefix(dropped);
+void FrameReader::Feed(std::string_view bytes) { buffer_.append(bytes); }
+
+bool FrameReader::Resynchronise() {
+  const auto found = std::search(buffer_.begin(), buffer_.end(), LengthField.begin(), LengthField.end(),
+                                 [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+  if (found == buffer_.end()) {
+    // Keep what may be the start of the field, arriving in pieces.
+    if (buffer_.size() >= LengthField.size()) buffer_.erase(0, buffer_.size() - (LengthField.size() - 1));
+    return false;
   }
-  buffer_.append(bytes);
+  buffer_.erase(buffer_.begin(), found);
+  resynchronising_ = false;
+  return true;
 }
 
 std::optional<FrameError> FrameReader::ReadHeader() {
+  // A broken frame: read on at the next field after its start, so that a good frame
+  // hidden in its header or its body is found.
+  const auto broken = [this](FrameError error) {
+    buffer_.erase(0, 1);
+    resynchronising_ = true;
+    return std::optional<FrameError>(std::move(error));
+  };
   const std::size_t end = buffer_.find(HeaderEnd);
   if (end == std::string::npos) {
     if (buffer_.size() <= MaxHeaderBytes) return std::nullopt;
-    // Keep the last bytes: the header's end may be arriving in pieces.
-    buffer_.erase(0, buffer_.size() - (HeaderEnd.size() - 1));
-    if (inLongHeader_) return std::nullopt;
-    inLongHeader_ = true;
-    return FrameError{"a header longer than " + std::to_string(MaxHeaderBytes) + " bytes was dropped"};
+    return broken(FrameError{"a header longer than " + std::to_string(MaxHeaderBytes) + " bytes was dropped"});
   }
   const std::string header = buffer_.substr(0, end);
-  buffer_.erase(0, end + HeaderEnd.size());
-  if (inLongHeader_) {
-    // The tail of the header already reported.
-    inLongHeader_ = false;
-    return std::nullopt;
-  }
 
   std::optional<std::size_t> length;
   std::size_t pos = 0;
@@ -102,37 +105,44 @@ std::optional<FrameError> FrameReader::ReadHeader() {
     const std::string_view line = std::string_view(header).substr(pos, stop - pos);
     pos = stop + 2;
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return FrameError{"a header line without ':' (frame dropped)"};
+    if (colon == std::string_view::npos) return broken(FrameError{"a header line without ':' (frame dropped)"});
     if (!SameNameIgnoringCase(Trim(line.substr(0, colon)), LengthField)) continue;
     const std::optional<std::size_t> value = ReadLength(Trim(line.substr(colon + 1)));
-    if (!value) return FrameError{"Content-Length is not a number of bytes (frame dropped)"};
-    if (length && *length != *value) return FrameError{"two different Content-Length fields (frame dropped)"};
+    if (!value) return broken(FrameError{"Content-Length is not a number of bytes (frame dropped)"});
+    if (length && *length != *value)
+      return broken(FrameError{"two different Content-Length fields (frame dropped)"});
     length = value;
   }
-  if (!length) return FrameError{"a header without Content-Length (frame dropped)"};
+  if (!length) return broken(FrameError{"a header without Content-Length (frame dropped)"});
   if (*length > MaxBodyBytes) {
-    const std::size_t dropped = std::min(*length, buffer_.size());
-    buffer_.erase(0, dropped);
-    skipping_ = *length - dropped;
-    return FrameError{"a body of " + std::to_string(*length) + " bytes is larger than the " +
-                      std::to_string(MaxBodyBytes) + " bytes a frame may hold (frame dropped)"};
+    // Not skipped: a body that never comes would hide every frame after it.
+    return broken(FrameError{"a body of " + std::to_string(*length) + " bytes is larger than the " +
+                             std::to_string(MaxBodyBytes) + " bytes a frame may hold (frame dropped)"});
   }
+  buffer_.erase(0, end + HeaderEnd.size());
   bodyLength_ = length;
   return std::nullopt;
 }
 
 std::optional<Frame> FrameReader::Next() {
   while (!bodyLength_) {
-    // A header dropped without complaint (the tail of a long one) leaves more to read.
-    const std::size_t before = buffer_.size();
+    if (resynchronising_ && !Resynchronise()) return std::nullopt;
     if (std::optional<FrameError> error = ReadHeader()) return Failure(std::move(*error));
-    if (!bodyLength_ && buffer_.size() == before) return std::nullopt;
+    if (!bodyLength_) return std::nullopt;
   }
   if (buffer_.size() < *bodyLength_) return std::nullopt;
   const std::string body = buffer_.substr(0, *bodyLength_);
   buffer_.erase(0, *bodyLength_);
   bodyLength_.reset();
   return ParseBody(body);
+}
+
+std::string Quoted(std::string_view text) {
+  if (text.size() <= MaxQuotedBytes) return std::string(text);
+  std::size_t cut = MaxQuotedBytes;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
 }
 
 Frame ParseBody(std::string_view body) {
@@ -178,9 +188,10 @@ Json SuccessResponse(const Request& request, Json body) {
 }
 
 Json ErrorResponse(std::int64_t requestSeq, std::string_view command, std::string_view message) {
+  const std::string name = Quoted(command);
   return Json{
       {"type", "response"}, {"request_seq", requestSeq},
-      {"success", false},   {"command", command},
+      {"success", false},   {"command", name},
       {"message", message}, {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", true}}}}}};
 }
 

@@ -3,7 +3,7 @@
 // The base protocol of the Debug Adapter Protocol: messages framed by a
 // Content-Length header, requests in, responses and events out. Whatever the client
 // sends, the reader keeps bounded memory and never stops reading: a broken frame is
-// reported and skipped.
+// reported, and reading goes on at the next Content-Length header.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,8 @@ using Json = nlohmann::json;
 inline constexpr std::size_t MaxHeaderBytes = 8 * 1024;
 inline constexpr std::size_t MaxBodyBytes = 4 * 1024 * 1024;
 inline constexpr int MaxJsonDepth = 64;
+// How much of a client's text an error quotes back.
+inline constexpr std::size_t MaxQuotedBytes = 200;
 
 // A frame the reader could not take: what was wrong, for an error the client sees.
 struct FrameError {
@@ -42,15 +44,18 @@ class FrameReader {
  private:
   // Reads a header when one is complete: sets bodyLength_, or says why the frame was dropped.
   [[nodiscard]] std::optional<FrameError> ReadHeader();
+  // Drops bytes up to the next Content-Length header; false while none has come.
+  bool Resynchronise();
 
   std::string buffer_;
   // The body length of the frame whose header has been read; none while a header is read.
   std::optional<std::size_t> bodyLength_;
-  // Bytes of an oversized body still to be dropped as they come.
-  std::size_t skipping_ = 0;
-  // An oversized header has been reported; its rest is dropped up to its end.
-  bool inLongHeader_ = false;
+  // A broken frame has been reported: bytes are dropped up to the next Content-Length.
+  bool resynchronising_ = false;
 };
+
+// At most MaxQuotedBytes of a client's text, marked where it was cut.
+[[nodiscard]] std::string Quoted(std::string_view text);
 
 // The body parsed as JSON: an error for text that is not JSON or nests too deep.
 [[nodiscard]] Frame ParseBody(std::string_view body);

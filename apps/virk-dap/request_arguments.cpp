@@ -1,5 +1,7 @@
 #include "request_arguments.h"
 
+#include <algorithm>
+#include <limits>
 #include <system_error>
 
 #include "core/number_text.h"
@@ -8,7 +10,10 @@ namespace virk::dap {
 
 std::int64_t IntArgument(const Json& arguments, const char* name, std::int64_t fallback) {
   const auto it = arguments.find(name);
-  return it != arguments.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+  if (it == arguments.end() || !it->is_number_integer()) return fallback;
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})
+    return MaxClientNumber;
+  return std::clamp(it->get<std::int64_t>(), -MaxClientNumber, MaxClientNumber);
 }
 
 std::string StringArgument(const Json& arguments, const char* name) {
@@ -23,8 +28,11 @@ bool BoolArgument(const Json& arguments, const char* name, bool fallback) {
 
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& path) {
   const std::filesystem::path p(path);
+  const std::filesystem::path whole = p.is_absolute() ? p : base / p;
   std::error_code ec;
-  return std::filesystem::weakly_canonical(p.is_absolute() ? p : base / p, ec);
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(whole, ec);
+  // A path the system refuses (too long, say) keeps its name, for the error that follows.
+  return ec ? whole.lexically_normal() : canonical;
 }
 
 std::optional<MemoryPlace> ParseReference(std::string_view reference) {
@@ -51,7 +59,9 @@ Result<MemoryPlace, std::string> MemoryArgument(const Json& arguments) {
 }
 
 std::string ByteAddress(std::int64_t address) {
-  return "0x" + HexText(static_cast<std::uint32_t>(address), 3);
+  int digits = 3;
+  while (digits < 16 && (static_cast<std::uint64_t>(address) >> (4 * digits)) != 0) ++digits;
+  return "0x" + HexText(static_cast<std::uint64_t>(address), digits);
 }
 
 std::string CogReference(std::int64_t byte) { return "cog:" + ByteAddress(byte); }

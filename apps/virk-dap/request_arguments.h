@@ -14,7 +14,11 @@
 
 namespace virk::dap {
 
-// Each argument of the wrong type counts as missing.
+// Client numbers are held to this bound, so that no sum or product of a few of them
+// overflows; every address and count the adapter knows lies well inside it.
+inline constexpr std::int64_t MaxClientNumber = std::int64_t{1} << 40;
+
+// Each argument of the wrong type counts as missing; a number beyond the bound counts as the bound.
 [[nodiscard]] std::int64_t IntArgument(const Json& arguments, const char* name, std::int64_t fallback);
 [[nodiscard]] std::string StringArgument(const Json& arguments, const char* name);
 [[nodiscard]] bool BoolArgument(const Json& arguments, const char* name, bool fallback);
@@ -33,7 +37,7 @@ struct MemoryPlace {
 // A request's "memoryReference", or why it names no place.
 [[nodiscard]] Result<MemoryPlace, std::string> MemoryArgument(const Json& arguments);
 
-// A byte address as the adapter writes it: "0x" and three hex digits at least.
+// A byte address as the adapter writes it: "0x" and three hex digits at least, as many as it needs.
 [[nodiscard]] std::string ByteAddress(std::int64_t address);
 [[nodiscard]] std::string CogReference(std::int64_t byte);
 
