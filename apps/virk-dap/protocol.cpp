@@ -83,18 +83,19 @@ bool FrameReader::Resynchronise() {
 }
 
 std::optional<FrameError> FrameReader::ReadHeader() {
-  // A broken frame: read on at the next field after its start, so that a good frame
-  // hidden in its header or its body is found.
-  const auto broken = [this](FrameError error) {
-    buffer_.erase(0, 1);
+  std::size_t end = buffer_.find(HeaderEnd);
+  if (end == std::string::npos && buffer_.size() <= MaxHeaderBytes) return std::nullopt;
+  // Too long to be a header: noise, in which the next frame's header may stand.
+  if (end == std::string::npos || end > MaxHeaderBytes) end = std::string::npos;
+  // A broken frame: its header is dropped, and reading goes on at the next
+  // Content-Length, past whatever body it had.
+  const auto broken = [this, end](FrameError error) {
+    buffer_.erase(0, end == std::string::npos ? 1 : end + HeaderEnd.size());
     resynchronising_ = true;
     return std::optional<FrameError>(std::move(error));
   };
-  const std::size_t end = buffer_.find(HeaderEnd);
-  if (end == std::string::npos) {
-    if (buffer_.size() <= MaxHeaderBytes) return std::nullopt;
+  if (end == std::string::npos)
     return broken(FrameError{"a header longer than " + std::to_string(MaxHeaderBytes) + " bytes was dropped"});
-  }
   const std::string header = buffer_.substr(0, end);
 
   std::optional<std::size_t> length;

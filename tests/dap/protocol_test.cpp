@@ -51,6 +51,10 @@ TEST(FrameReader, DropsABrokenFrameAndReadsTheNext) {
       {"body too large", "Content-Length: " + std::to_string(MaxBodyBytes + 1) + "\r\n\r\n" +
                              std::string(MaxBodyBytes + 1, 'x')},
       {"header too long", "X-Pad: " + std::string(MaxHeaderBytes * 3, 'h') + "\r\n\r\n"},
+      // Each of these swallowed the frame after it, or every frame after it.
+      {"bare line ends", "\r\n\r\n\r\n"},
+      {"a terabyte", "Content-Length: 999999999999\r\n\r\n"},
+      {"noise", std::string(MaxHeaderBytes * 100, '\x9c')},
   };
   for (const Case& c : cases) {
     FrameReader reader;
@@ -58,6 +62,14 @@ TEST(FrameReader, DropsABrokenFrameAndReadsTheNext) {
     reader.Feed(FrameOf(Initialize));
     EXPECT_EQ(Read(reader), (std::vector<long>{-1, 7})) << c.what;
   }
+}
+
+TEST(Quoted, CutsLongTextsOutsideAUtf8Sequence) {
+  EXPECT_EQ(Quoted("short"), "short");
+  const std::string cut = Quoted(std::string(MaxQuotedBytes - 1, 'x') + "\xC3\xA9" + std::string(1000, 'y'));
+  EXPECT_EQ(cut, std::string(MaxQuotedBytes - 1, 'x') + "...");
+  const Json error = ErrorResponse(1, std::string(3 << 20, 'c'), "unknown");
+  EXPECT_LE(error.dump().size(), MaxQuotedBytes + 200);
 }
 
 TEST(FrameReader, TakesTheHeaderNameInAnyCaseAndOtherFields) {
