@@ -20,7 +20,25 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# npm's cache gets the packages the build packs the VS Code extension with, so that the
+# build runs offline. Nothing is installed: the cache is filled by an install in a scratch folder.
+fill_npm_cache() {
+  local lock
+  lock="$(dirname "$0")/../editors/vscode"
+  local scratch
+  scratch=$(mktemp -d)
+  cp "$lock/package.json" "$lock/package-lock.json" "$scratch"
+  if ! (cd "$scratch" && npm ci --offline --ignore-scripts --no-audit --no-fund --loglevel=silent) >/dev/null 2>&1; then
+    (cd "$scratch" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  fi
+  rm -rf "$scratch"
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  fill_npm_cache
+  exit 0
+fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -34,3 +52,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fill_npm_cache

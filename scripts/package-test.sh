@@ -65,10 +65,10 @@ pass "virk, virk-cli, virk-target and virk-dap --version from /usr/bin"
 
 for f in "/usr/share/applications/virk.desktop" "/usr/share/icons/hicolor/scalable/apps/virk.svg" \
   "/usr/share/icons/hicolor/48x48/apps/virk.png" "/usr/share/virk/VIRK User's Manual.pdf" \
-  "/usr/share/virk/examples/blink.spin" $(cd kernel 2>/dev/null && printf '/usr/share/virk/kernel/%s ' *); do
+  "/usr/share/virk/examples/blink.spin" $(ls /usr/share/virk/vscode/virk-debug-*.vsix 2>/dev/null || echo /usr/share/virk/vscode/virk-debug.vsix) $(cd kernel 2>/dev/null && printf '/usr/share/virk/kernel/%s ' *); do
   [ -s "$f" ] || fail "$f is missing"
 done
-pass "menu entry, icon, manual, examples and kernel"
+pass "menu entry, icon, manual, examples, kernel and the VS Code extension"
 
 # The installed programs find each other: virk-cli starts /usr/bin/virk-target.
 (cd "$work" && env -u VIRK_TARGET PATH=/usr/bin:/bin \

@@ -181,15 +181,16 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
   const std::string port = StringArgument(args, "port");
   const std::string source = StringArgument(args, "source");
   if (args.contains("board"))
-    return Failure(std::string(
-        "\"board\" needs the boot loader, which this version does not have: give \"port\" and "
-        "\"source\" for a board whose program carries the kernel, or \"simulate\""));
+    return Failure(
+        std::string("\"board\" needs the boot loader, which this version does not have: give \"port\" and "
+                    "\"source\" for a board whose program carries the kernel, or \"simulate\""));
   if (simulate.empty() == port.empty())
     return Failure(std::string("give either \"simulate\": \"SOURCE.spin\" or \"port\" with \"source\""));
   if (!port.empty() && source.empty())
     return Failure(std::string("\"port\" needs \"source\": the source of the program on the board"));
   if (!simulate.empty() && kind == StartKind::Attach)
-    return Failure(std::string("attach needs \"port\" and \"source\": a simulated board is started by launch"));
+    return Failure(
+        std::string("attach needs \"port\" and \"source\": a simulated board is started by launch"));
   StartPlan plan;
   plan.simulated = !simulate.empty();
   plan.cdc = BoolArgument(args, "cdc", false);
@@ -197,8 +198,9 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
     plan.port = PortAnswer(port);
     DebugState scratch;
     if (!ChoosePort(scratch, plan.port))
-      return Failure("\"port\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
-                     Quoted(port) + "\"");
+      return Failure(
+          "\"port\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
+          Quoted(port) + "\"");
   }
   plan.path = Resolve(base, simulate.empty() ? source : simulate).string();
   if (const FileContents contents = ReadRegularFile(plan.path); !contents)
@@ -288,7 +290,8 @@ void Adapter::Reload(const Request& request, const Json& args) {
   ApplyBreakpoints();
   Respond(request);
   // The lines now stand where the new build put them.
-  for (const Json& b : LineBreakpointsJson()) Send(Event("breakpoint", {{"reason", "changed"}, {"breakpoint", b}}));
+  for (const Json& b : LineBreakpointsJson())
+    Send(Event("breakpoint", {{"reason", "changed"}, {"breakpoint", b}}));
   if (configured_) BeginRun();
 }
 

@@ -159,7 +159,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   bool configured_ = false;
   bool stopOnEntry_ = false;
   bool terminated_ = false;
-  Json startArguments_;  // the launch's or attach's, for a restart that brings none
+  Json startArguments_;     // the launch's or attach's, for a restart that brings none
   std::string sourcePath_;  // the debugged source, absolute
   // Where a step out under way ends; a logpoint on the way does not end it.
   std::optional<std::uint32_t> stepOutTarget_;

@@ -67,7 +67,8 @@ void Adapter::SetBreakpoints(const Request& request) {
   if (const auto list = args.find("breakpoints"); list != args.end() && list->is_array()) {
     for (const Json& b : *list) {
       if (!b.is_object()) continue;
-      wanted.push_back({LineArgument(b.value("line", Json())), LogMessage(StringArgument(b, "logMessage")), 0});
+      wanted.push_back(
+          {LineArgument(b.value("line", Json())), LogMessage(StringArgument(b, "logMessage")), 0});
     }
   } else if (const auto lines = args.find("lines"); lines != args.end() && lines->is_array()) {
     for (const Json& line : *lines)
@@ -168,14 +169,17 @@ void Adapter::ApplyBreakpoints() {
 }
 
 bool Adapter::BreakpointsWait() const {
-  return !planting_ && started_ && !terminated_ && s_.debugger.client.Connected() && !s_.debugger.execution.IsStopped();
+  return !planting_ && started_ && !terminated_ && s_.debugger.client.Connected() &&
+         !s_.debugger.execution.IsStopped();
 }
 
 void Adapter::TellPlantedBreakpoints() {
   if (waitingIds_.empty()) return;
   std::vector<int> waiting = std::exchange(waitingIds_, {});
   planting_ = true;
-  const auto told = [&waiting](int id) { return std::find(waiting.begin(), waiting.end(), id) != waiting.end(); };
+  const auto told = [&waiting](int id) {
+    return std::find(waiting.begin(), waiting.end(), id) != waiting.end();
+  };
   // Only those the client still holds; the stop plants them at the run that follows.
   for (const Json& b : LineBreakpointsJson()) {
     if (told(b.value("id", 0)) && b.value("verified", false))

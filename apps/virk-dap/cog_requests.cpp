@@ -187,13 +187,15 @@ void Adapter::WriteMemory(const Request& request) {
   constexpr std::int64_t KernelBytes = ProgramStart * 4;
   const std::int64_t skipped = std::clamp<std::int64_t>(KernelBytes - start, 0, size);
   if (size > 0 && skipped == size) {
-    Fail(request, "no byte written: longs $000 to $00B (bytes 0x000 to 0x02F) hold the debug kernel, which does "
-                  "not let them be written");
+    Fail(request,
+         "no byte written: longs $000 to $00B (bytes 0x000 to 0x02F) hold the debug kernel, which does "
+         "not let them be written");
     return;
   }
   {
     const EventScope scope(s_);
-    (void)WriteCogBytes(s_, start + skipped, std::string_view(*data).substr(static_cast<std::size_t>(skipped)));
+    (void)WriteCogBytes(s_, start + skipped,
+                        std::string_view(*data).substr(static_cast<std::size_t>(skipped)));
   }
   Json body = {{"bytesWritten", size - skipped}};
   if (skipped > 0) body["offset"] = skipped;

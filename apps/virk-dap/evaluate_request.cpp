@@ -88,8 +88,8 @@ void Adapter::Evaluate(const Request& request) {
       }
     }
     for (const ListingLabel& label : ListingLabels(s_.listing)) {
-      const std::uint32_t v = immediate ? static_cast<std::uint32_t>(label.address)
-                                        : EffectiveWord(mirror, label.address);
+      const std::uint32_t v =
+          immediate ? static_cast<std::uint32_t>(label.address) : EffectiveWord(mirror, label.address);
       symbols[Upper(label.name)] = {pasm::SymbolKind::Label, pasm::Value::Int(v), 0, label.name};
     }
     const pasm::LexResult lexed = pasm::Lex(expression);
@@ -104,8 +104,8 @@ void Adapter::Evaluate(const Request& request) {
     pasm::ExpressionParser parser(lexed.tokens, pos, context);
     const std::optional<pasm::Value> result = parser.Parse();
     if (!result || !lexed.tokens[pos].EndsStatement()) {
-      const std::string why = result ? "unexpected '" + std::string(lexed.tokens[pos].text) + "'"
-                                     : parser.Error().message;
+      const std::string why =
+          result ? "unexpected '" + std::string(lexed.tokens[pos].text) + "'" : parser.Error().message;
       Fail(request, "cannot evaluate '" + Quoted(given) + "': " + why);
       return;
     }

@@ -70,8 +70,9 @@ std::int64_t SeqOf(const Json& message) {
 void FrameReader::Feed(std::string_view bytes) { buffer_.append(bytes); }
 
 bool FrameReader::Resynchronise() {
-  const auto found = std::search(buffer_.begin(), buffer_.end(), LengthField.begin(), LengthField.end(),
-                                 [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+  const auto found =
+      std::search(buffer_.begin(), buffer_.end(), LengthField.begin(), LengthField.end(),
+                  [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
   if (found == buffer_.end()) {
     // Keep what may be the start of the field, arriving in pieces.
     if (buffer_.size() >= LengthField.size()) buffer_.erase(0, buffer_.size() - (LengthField.size() - 1));
@@ -95,7 +96,8 @@ std::optional<FrameError> FrameReader::ReadHeader() {
     return std::optional<FrameError>(std::move(error));
   };
   if (end == std::string::npos)
-    return broken(FrameError{"a header longer than " + std::to_string(MaxHeaderBytes) + " bytes was dropped"});
+    return broken(
+        FrameError{"a header longer than " + std::to_string(MaxHeaderBytes) + " bytes was dropped"});
   const std::string header = buffer_.substr(0, end);
 
   std::optional<std::size_t> length;
@@ -106,7 +108,8 @@ std::optional<FrameError> FrameReader::ReadHeader() {
     const std::string_view line = std::string_view(header).substr(pos, stop - pos);
     pos = stop + 2;
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return broken(FrameError{"a header line without ':' (frame dropped)"});
+    if (colon == std::string_view::npos)
+      return broken(FrameError{"a header line without ':' (frame dropped)"});
     if (!SameNameIgnoringCase(Trim(line.substr(0, colon)), LengthField)) continue;
     const std::optional<std::size_t> value = ReadLength(Trim(line.substr(colon + 1)));
     if (!value) return broken(FrameError{"Content-Length is not a number of bytes (frame dropped)"});

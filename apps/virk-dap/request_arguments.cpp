@@ -11,7 +11,8 @@ namespace virk::dap {
 std::int64_t IntArgument(const Json& arguments, const char* name, std::int64_t fallback) {
   const auto it = arguments.find(name);
   if (it == arguments.end() || !it->is_number_integer()) return fallback;
-  if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})
+  if (it->is_number_unsigned() &&
+      it->get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})
     return MaxClientNumber;
   return std::clamp(it->get<std::int64_t>(), -MaxClientNumber, MaxClientNumber);
 }
