@@ -109,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const dap::Json launch = {{"simulate", SourcePath()}, {"stopOnEntry", true}};
   for (const dap::Json& request : {
-           dap::Json{{"seq", 1}, {"type", "request"}, {"command", "initialize"}, {"arguments", dap::Json::object()}},
+           dap::Json{{"seq", 1},
+                     {"type", "request"},
+                     {"command", "initialize"},
+                     {"arguments", dap::Json::object()}},
            dap::Json{{"seq", 2}, {"type", "request"}, {"command", "launch"}, {"arguments", launch}},
            dap::Json{{"seq", 3}, {"type", "request"}, {"command", "configurationDone"}},
        })
