@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "session/exec/symbols.h"
 #include "session/link/link.h"
 #include "session/source/source_acquisition.h"
+#include "sim/asm/assembler.h"
 
 namespace virk::dap {
 
@@ -209,6 +211,11 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
 }
 
 std::optional<std::string> Adapter::Load(const StartPlan& plan) {
+  // Built here too: the simulated board tells only that it did not start, and evaluate
+  // takes the constants.
+  const pasm::AssembleResult built = pasm::AssembleFile(plan.path);
+  if (!built && plan.simulated) return built.error().Text();
+  constants_ = built ? built->constants : std::map<std::string, std::uint32_t>();
   DebugState& st = s_.state;
   {
     const EventScope scope(s_);
@@ -221,9 +228,13 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
       s_.ui.SetChecked(CmdCdcMode, plan.cdc);
       OpenLink(s_);
       if (!s_.debugger.client.Connected()) {
-        // The box says why; the status field only that the port stays closed.
-        const std::string why = errors_.empty() ? s_.ui.Status(StatusMessageField) : errors_.back();
-        return "cannot open " + PortDevicePath(st) + ": " + why;
+        // The box says why, on lines of its own; the status field only that the port stays closed.
+        const std::string device = PortDevicePath(st);
+        std::string why;
+        std::istringstream lines(errors_.empty() ? s_.ui.Status(StatusMessageField) : errors_.back());
+        for (std::string line; std::getline(lines, line);)
+          if (!line.empty() && line != device) why += (why.empty() ? "" : ": ") + line;
+        return "cannot open " + device + ": " + why;
       }
     }
     st.sourcePath = plan.path;
@@ -282,6 +293,8 @@ void Adapter::Reload(const Request& request, const Json& args) {
   StopCog();
   if (const std::optional<std::string> failed = Load(*plan)) {
     Fail(request, *failed);
+    // The old program stays, stopped and set back.
+    if (s_.debugger.client.Connected()) ReportStopped(Reason::Pause);
     return;
   }
   sourcePath_ = plan->path;

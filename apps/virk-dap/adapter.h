@@ -159,8 +159,9 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   bool configured_ = false;
   bool stopOnEntry_ = false;
   bool terminated_ = false;
-  Json startArguments_;     // the launch's or attach's, for a restart that brings none
-  std::string sourcePath_;  // the debugged source, absolute
+  Json startArguments_;  // the launch's or attach's, for a restart that brings none
+  std::map<std::string, std::uint32_t> constants_;  // the source's CON values by upper-case name
+  std::string sourcePath_;                          // the debugged source, absolute
   // Where a step out under way ends; a logpoint on the way does not end it.
   std::optional<std::uint32_t> stepOutTarget_;
   std::vector<std::string> errors_;  // "Error" boxes since the request began

@@ -1,5 +1,6 @@
 // Evaluate, for the watch list, hovers and the debug console: what the registers
-// window's watch list takes, and constant expressions over those longs.
+// window's watch list takes, and constant expressions over those longs and the
+// source's constants.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,6 +80,8 @@ void Adapter::Evaluate(const Request& request) {
     const bool immediate = text.starts_with("#");
     const std::string expression(immediate ? Trimmed(text.substr(1)) : text);
     pasm::SymbolTable symbols;
+    for (const auto& [name, constant] : constants_)
+      symbols[name] = {pasm::SymbolKind::Constant, pasm::Value::Int(constant), 0, name};
     if (!immediate) {
       // Names stand for the longs they name, as the watch list shows them.
       for (std::uint32_t a = FirstSpecialRegister; a < CogLongs; ++a) {

@@ -71,6 +71,8 @@ test('evaluate takes the watch list\'s texts and expressions over them', () => s
     ['outa & $FF', /^\$000000\w\w +\d+$/],
     ['#10', /^\$0000000A +10$/],
     ['#total', /^\$0000001A +26$/],
+    ['#COUNT', /^\$0000000A +10$/],
+    ['COUNT * 2 + total', /^\$0000004B +75$/],
     ['#COUNT_A', null],
     ['total +', null],
     ['no_such_label', null],
@@ -160,7 +162,7 @@ test('restart and a second launch build the source anew', () => session(async (d
 
     // A source that no longer assembles is refused, with the reason.
     fs.writeFileSync(file, 'DAT\n  mov nowhere_at_all, #1\n');
-    await assert.rejects(dc.restartRequest({}), /./);
+    await Promise.all([assert.rejects(dc.restartRequest({}), /work\.spin:2:.*nowhere_at_all/i), stoppedAt(dc, 'pause', Line.entry + 1, file)]);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -177,8 +179,7 @@ test('a launch says what is wrong with its port or path', () => session(async (d
     assert.fail(`launch ${JSON.stringify(args).slice(0, 80)} succeeded`);
   };
   const noPort = await failure({ port: '/dev/ttyNOPE', source: program });
-  assert.match(noPort, /^cannot open \/dev\/ttyNOPE: /);
-  assert.doesNotMatch(noPort, /: Message$/);
+  assert.strictEqual(noPort, 'cannot open /dev/ttyNOPE: COM port not found');
   // COM3 is taken as port 3.
   const com = await failure({ port: 'COM3', source: program });
   assert.doesNotMatch(com, /takes a device path/);
