@@ -64,7 +64,11 @@ struct Flag {
 };
 bool ReadSourceAndOutput(Context& ctx, Words& words, std::string& source, std::string& out,
                          std::initializer_list<Flag> flags = {});
-// Writes `bytes` to `path`; false, with "Error: cannot write PATH", when that fails.
+// Whether out names the source file itself (by any path or link), with the message when it does:
+// building over the source would destroy it.
+bool OutputIsSource(Context& ctx, const std::string& source, const std::string& out);
+// Writes `bytes` to `path`, whole or not at all; false, with "Error: cannot write PATH: WHY",
+// when that fails.
 bool WriteOutputFile(Context& ctx, const std::string& path, std::span<const std::uint8_t> bytes);
 
 Handler FindCommand(const std::string& name);

@@ -28,6 +28,7 @@ int CommandAsm(Context& ctx, Words& words) {
     ctx.err << "usage: virk-cli asm FILE [-o OUT] [--symbols]\n";
     return ExitNoLink;
   }
+  if (!out.empty() && OutputIsSource(ctx, file, out)) return ExitNoLink;
   auto result = pasm::AssembleFile(file);
   if (!result) {
     ctx.err << result.error().Text() << '\n';

@@ -26,6 +26,7 @@ int CommandBuild(Context& ctx, Words& words) {
     ctx.err << "usage: virk-cli build SOURCE.spin -o OUT.binary\n";
     return ExitNoLink;
   }
+  if (!out.empty() && OutputIsSource(ctx, file, out)) return ExitNoLink;
   const auto assembled = pasm::AssembleForDebugImage(file);
   if (!assembled) {
     ctx.err << assembled.error().Text() << '\n';

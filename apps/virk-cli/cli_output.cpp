@@ -1,8 +1,8 @@
 // The SOURCE [-o OUT] arguments of the commands that build a file, and the writing of it.
-#include <fstream>
 #include <ostream>
 
 #include "cli.h"
+#include "files/write_file.h"
 
 namespace virk::cli {
 
@@ -34,11 +34,15 @@ bool ReadSourceAndOutput(Context& ctx, Words& words, std::string& source, std::s
   return true;
 }
 
+bool OutputIsSource(Context& ctx, const std::string& source, const std::string& out) {
+  if (!IsSameFile(source, out)) return false;
+  ctx.err << "Error: " << out << " is the source " << source << "; give another output file\n";
+  return true;
+}
+
 bool WriteOutputFile(Context& ctx, const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-      !file.flush()) {
-    ctx.err << "Error: cannot write " << path << '\n';
+  if (const auto written = WriteFileReplacing(path, bytes); !written) {
+    ctx.err << "Error: cannot write " << path << ": " << written.error() << '\n';
     return false;
   }
   return true;

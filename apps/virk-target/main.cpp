@@ -1,8 +1,6 @@
 // virk-target: a simulated P8X32A behind a pseudo-terminal, running a program's cog under the
 // debug kernel; or, with --run-for, a headless run of a whole booted program.
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "files/write_file.h"
 #include "platform/pty/target.h"
 #include "sim/board.h"
 #include "sim/headless.h"
@@ -85,11 +84,8 @@ int RunFor(const std::string& programPath, std::uint32_t milliseconds,
   if (!loaded) return 2;
   const auto hub = virk::sim::RunBooted(*loaded, milliseconds);
   if (dump) {
-    std::ofstream out(*dump, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(hub.data()), static_cast<std::streamsize>(hub.size()));
-    out.close();
-    if (!out) {
-      std::cerr << "virk-target: cannot write " << *dump << ": " << std::strerror(errno) << "\n";
+    if (const auto written = virk::WriteFileReplacing(*dump, hub); !written) {
+      std::cerr << "virk-target: cannot write " << *dump << ": " << written.error() << "\n";
       return 1;
     }
   }
@@ -203,6 +199,9 @@ int main(int argc, char** argv) {
     return virk::apps::UsageError(std::cerr, Program, "--eeprom-fault goes with --boot");
   if (programPath.empty()) return virk::apps::UsageError(std::cerr, Program, "missing PROGRAM");
   if (dumpHub && !runFor) return virk::apps::UsageError(std::cerr, Program, "--dump-hub goes with --run-for");
+  // The dump would replace the program it was made from.
+  if (dumpHub && virk::IsSameFile(*dumpHub, programPath))
+    return virk::apps::UsageError(std::cerr, Program, "--dump-hub " + *dumpHub + " is PROGRAM itself");
   if (runFor) return RunFor(programPath, *runFor, dumpHub);
 
   // A source becomes what the kernel asks for; --cog-offset and --par describe a cog image.
