@@ -198,6 +198,30 @@ TEST_F(ChipLoaderTest, ASilentPortIsNoChipFoundNamingThePort) {
       << loaded.error().text;
 }
 
+// A peer that answers the handshake, then at once the three passes a load to the EEPROM wants,
+// and nothing after: none of them answers a poll, so nothing was loaded.
+TEST_F(ChipLoaderTest, AnswersSentBeforeThePollsAreNotAcknowledgements) {
+  for (const LoadTarget where : {LoadTarget::Ram, LoadTarget::EepromRun}) {
+    SCOPED_TRACE(where == LoadTarget::Ram ? "RAM" : "EEPROM");
+    peer.SetSilent(true);
+    s.state.comPort = peer.SlavePath();
+    stages.clear();
+    const auto loaded = LoadImageIntoChip(s, Write("arith.binary", SpinTest("s01_arith.binary")), where,
+                                          [this](const LoadProgress& p) {
+                                            stages.push_back(p.stage);
+                                            if (p.stage != LoadStage::Handshake) return;
+                                            auto answer = boot::ChipHandshake();
+                                            answer.insert(answer.end(), 3, boot::Pass);
+                                            peer.Send(answer);
+                                            ASSERT_TRUE(peer.WaitSent());
+                                          });
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().fault, LoadFault::NoAcknowledgement) << loaded.error().text;
+    EXPECT_NE(loaded.error().text.find("No acknowledgement from the chip"), std::string::npos);
+    EXPECT_EQ(stages.back(), LoadStage::Checksum);
+  }
+}
+
 TEST_F(ChipLoaderTest, APortThatVanishesMidLoadIsLost) {
   StartBoard();
   const auto loaded = LoadImageIntoChip(s, Write("arith.binary", SpinTest("s01_arith.binary")),

@@ -82,17 +82,19 @@ std::vector<std::uint8_t> ReadBy(SerialDevice& port, Clock& clock, std::size_t c
   return got;
 }
 
-// Polls until the chip answers one bit, or `deadline`.
+// Polls until the chip answers one bit, or `deadline`. The chip speaks only when polled: what
+// waits before the first poll answers none of them, and believing it would report a load that
+// never happened.
 std::optional<std::uint8_t> AwaitAnswer(SerialDevice& port, Clock& clock, std::int64_t deadline) {
-  while (!port.Lost()) {
+  Drain(port);
+  while (!port.Lost() && clock.NowMs() < deadline) {
+    const std::uint8_t poll = boot::Poll;
+    if (!port.Write(&poll, 1)) break;
+    Await(port, clock, PollEveryMs);
     if (port.BytesWaiting() > 0) {
       std::uint8_t answer = 0;
       if (port.Read(&answer, 1) == 1) return answer;
     }
-    if (clock.NowMs() >= deadline) break;
-    const std::uint8_t poll = boot::Poll;
-    if (!port.Write(&poll, 1)) break;
-    Await(port, clock, PollEveryMs);
   }
   return std::nullopt;
 }
