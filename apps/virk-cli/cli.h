@@ -49,12 +49,20 @@ class Words {
 // non-zero code ends the run with that code.
 using Handler = int (*)(Context&, Words&);
 
-struct Registrar {
-  Registrar(const char* name, Handler handler);
+// What a command needs of the cog before it starts. The kernel answers nothing while the cog
+// runs, and a step in flight ends in a report that changes what the command would see.
+enum class CogNeed {
+  Nothing,     // works at any time: stop, wait, asm, ...
+  StepDone,    // waits for a step in flight to end: state, cog, select, ...
+  StoppedCog,  // as StepDone, then refuses a cog that runs: run, step, dump, ...
 };
 
-#define VIRK_CLI_COMMAND(name, handler) \
-  static const ::virk::cli::Registrar virk_cli_registrar_##handler(name, handler)
+struct Registrar {
+  Registrar(const char* name, Handler handler, CogNeed need);
+};
+
+#define VIRK_CLI_COMMAND(name, handler, need) \
+  static const ::virk::cli::Registrar virk_cli_registrar_##handler(name, handler, ::virk::cli::CogNeed::need)
 
 // SOURCE [-o OUT] and the command's flags, in any order, up to the next command's first word:
 // false (with the message) when -o has no file name.
@@ -72,6 +80,10 @@ bool OutputIsSource(Context& ctx, const std::string& source, const std::string& 
 bool WriteOutputFile(Context& ctx, const std::string& path, std::span<const std::uint8_t> bytes);
 
 Handler FindCommand(const std::string& name);
+CogNeed CommandNeed(const std::string& name);
+// Waits for a step in flight as need says; false, with "Error: the cog is running", when the
+// command needs a stopped cog and it runs.
+bool CogReady(Context& ctx, CogNeed need);
 std::vector<std::string> CommandNames();
 
 // Global options, each provided by the area that owns it.

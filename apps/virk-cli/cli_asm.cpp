@@ -50,6 +50,6 @@ int CommandAsm(Context& ctx, Words& words) {
 
 }  // namespace
 
-VIRK_CLI_COMMAND("asm", CommandAsm);
+VIRK_CLI_COMMAND("asm", CommandAsm, Nothing);
 
 }  // namespace virk::cli

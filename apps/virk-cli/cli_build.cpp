@@ -52,6 +52,6 @@ int CommandBuild(Context& ctx, Words& words) {
 
 }  // namespace
 
-VIRK_CLI_COMMAND("build", CommandBuild);
+VIRK_CLI_COMMAND("build", CommandBuild, Nothing);
 
 }  // namespace virk::cli

@@ -50,7 +50,7 @@ int Registers(Context& ctx, Words&) {
 
 }  // namespace
 
-VIRK_CLI_COMMAND("disasm", Disasm);
-VIRK_CLI_COMMAND("registers", Registers);
+VIRK_CLI_COMMAND("disasm", Disasm, StepDone);
+VIRK_CLI_COMMAND("registers", Registers, StepDone);
 
 }  // namespace virk::cli

@@ -1,6 +1,7 @@
 // Scripted sessions: listing clicks, menu commands, the timer tick and what the
 // debugger knows, printed for scripts to check.
 #include <charconv>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -48,6 +49,9 @@ int Command(Context& ctx, Words& words) {
     ctx.err << "usage: virk-cli command N (0 to " << CommandCount - 1 << ")\n";
     return ExitNoLink;
   }
+  // The menu's commands of execution control need what their named commands need.
+  for (const int moves : {CmdRun, CmdStep, CmdStepOver, CmdRunToCursor, CmdStepOut})
+    if (id == moves && !CogReady(ctx, CogNeed::StoppedCog)) return ExitFailed;
   RunCommand(ctx.session, id);
   return ExitOk;
 }
@@ -112,7 +116,19 @@ int RunTo(Context& ctx, Words& words) {
 // state shows it.
 int Wait(Context& ctx, Words& words) {
   int limit = DefaultWaitMs;
-  if (!words.Done() && ParseInt(words.Peek(), limit)) words.Next();
+  // A word that starts as a number is meant as MS, even when it is not one that fits.
+  const auto meantAsNumber = [](const std::string& w) {
+    const std::size_t digit = w.starts_with('-') || w.starts_with('+') ? 1 : 0;
+    return w.size() > digit && w[digit] >= '0' && w[digit] <= '9';
+  };
+  if (!words.Done() && meantAsNumber(words.Peek())) {
+    const std::string word = words.Next();
+    if (!ParseInt(word, limit) || limit < 0) {
+      ctx.err << "usage: virk-cli wait [MS] (milliseconds, 0 to " << std::numeric_limits<int>::max()
+              << ", not " << word << ")\n";
+      return ExitNoLink;
+    }
+  }
   RunUntilStopped(ctx.session, limit);
   return ExitOk;
 }
@@ -136,20 +152,20 @@ int Cog(Context& ctx, Words&) {
 
 }  // namespace
 
-VIRK_CLI_COMMAND("select", Select);
-VIRK_CLI_COMMAND("command", Command);
-VIRK_CLI_COMMAND("run", Run);
-VIRK_CLI_COMMAND("stop", Stop);
-VIRK_CLI_COMMAND("step", Step);
-VIRK_CLI_COMMAND("step-over", StepOver);
-VIRK_CLI_COMMAND("set-address", SetAddress);
-VIRK_CLI_COMMAND("toggle-bp", ToggleBreakpoint);
-VIRK_CLI_COMMAND("toggle-wp", ToggleWatchpoint);
-VIRK_CLI_COMMAND("clear-bps", ClearBreakpoints);
-VIRK_CLI_COMMAND("run-to", RunTo);
-VIRK_CLI_COMMAND("step-out", StepOut);
-VIRK_CLI_COMMAND("wait", Wait);
-VIRK_CLI_COMMAND("state", State);
-VIRK_CLI_COMMAND("cog", Cog);
+VIRK_CLI_COMMAND("select", Select, StepDone);
+VIRK_CLI_COMMAND("command", Command, StepDone);
+VIRK_CLI_COMMAND("run", Run, StoppedCog);
+VIRK_CLI_COMMAND("stop", Stop, Nothing);
+VIRK_CLI_COMMAND("step", Step, StoppedCog);
+VIRK_CLI_COMMAND("step-over", StepOver, StoppedCog);
+VIRK_CLI_COMMAND("set-address", SetAddress, StepDone);
+VIRK_CLI_COMMAND("toggle-bp", ToggleBreakpoint, StepDone);
+VIRK_CLI_COMMAND("toggle-wp", ToggleWatchpoint, StepDone);
+VIRK_CLI_COMMAND("clear-bps", ClearBreakpoints, StepDone);
+VIRK_CLI_COMMAND("run-to", RunTo, StoppedCog);
+VIRK_CLI_COMMAND("step-out", StepOut, StoppedCog);
+VIRK_CLI_COMMAND("wait", Wait, Nothing);
+VIRK_CLI_COMMAND("state", State, StepDone);
+VIRK_CLI_COMMAND("cog", Cog, StepDone);
 
 }  // namespace virk::cli

@@ -115,9 +115,9 @@ bool OpenPort(Context& ctx, const std::string& device, LinkMode mode) {
   return s.debugger.client.Connected();
 }
 
-VIRK_CLI_COMMAND("load", Load);
-VIRK_CLI_COMMAND("dump", Dump);
-VIRK_CLI_COMMAND("info", Info);
-VIRK_CLI_COMMAND("hub", Hub);
+VIRK_CLI_COMMAND("load", Load, StoppedCog);
+VIRK_CLI_COMMAND("dump", Dump, StoppedCog);
+VIRK_CLI_COMMAND("info", Info, StoppedCog);
+VIRK_CLI_COMMAND("hub", Hub, StoppedCog);
 
 }  // namespace virk::cli

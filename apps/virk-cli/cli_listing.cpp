@@ -115,6 +115,6 @@ void PrintListing(Context& ctx, DisassemblyColumn column) {
   out << "Title\t" << s.ui.Title() << '\n';
 }
 
-VIRK_CLI_COMMAND("listing", Listing);
+VIRK_CLI_COMMAND("listing", Listing, StepDone);
 
 }  // namespace virk::cli

@@ -107,6 +107,6 @@ bool StartOnBoard(Context& ctx, const std::string& device, LinkMode mode, const 
   return DebugOnBoard(ctx.session, device, source, StderrProgress(ctx));
 }
 
-VIRK_CLI_COMMAND("upload", Upload);
+VIRK_CLI_COMMAND("upload", Upload, Nothing);
 
 }  // namespace virk::cli

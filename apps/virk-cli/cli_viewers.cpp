@@ -94,8 +94,8 @@ int PinsCommand(Context& ctx, Words&) {
 
 }  // namespace
 
-VIRK_CLI_COMMAND("cog-viewer", CogViewerCommand);
-VIRK_CLI_COMMAND("hub-viewer", HubViewerCommand);
-VIRK_CLI_COMMAND("pins", PinsCommand);
+VIRK_CLI_COMMAND("cog-viewer", CogViewerCommand, StoppedCog);
+VIRK_CLI_COMMAND("hub-viewer", HubViewerCommand, StoppedCog);
+VIRK_CLI_COMMAND("pins", PinsCommand, StoppedCog);
 
 }  // namespace virk::cli

@@ -9,14 +9,24 @@
 #include "files/read_file.h"
 #include "platform/headless/headless.h"
 #include "session/link/link.h"
+#include "session/shell/shell.h"
 
 namespace virk::cli {
 
 namespace {
-std::map<std::string, Handler>& Registry() {
-  static std::map<std::string, Handler> registry;
+struct Entry {
+  Handler handler = nullptr;
+  CogNeed need = CogNeed::Nothing;
+};
+
+std::map<std::string, Entry>& Registry() {
+  static std::map<std::string, Entry> registry;
   return registry;
 }
+
+// Long enough for any step on a board that runs in real time; a step over a routine that does
+// not return runs on after it.
+constexpr int StepDoneMs = 5000;
 
 constexpr apps::ProgramText Program{
     "virk-cli",
@@ -92,11 +102,25 @@ class LinkFaults final : public UiState::Observer {
 };
 }  // namespace
 
-Registrar::Registrar(const char* name, Handler handler) { Registry()[name] = handler; }
+Registrar::Registrar(const char* name, Handler handler, CogNeed need) { Registry()[name] = {handler, need}; }
 
 Handler FindCommand(const std::string& name) {
   auto it = Registry().find(name);
-  return it == Registry().end() ? nullptr : it->second;
+  return it == Registry().end() ? nullptr : it->second.handler;
+}
+
+CogNeed CommandNeed(const std::string& name) {
+  auto it = Registry().find(name);
+  return it == Registry().end() ? CogNeed::Nothing : it->second.need;
+}
+
+bool CogReady(Context& ctx, CogNeed need) {
+  if (need == CogNeed::Nothing) return true;
+  Session& s = ctx.session;
+  if (s.debugger.execution.State() == ExecState::Stepping) RunUntilStepDone(s, StepDoneMs);
+  if (need == CogNeed::StepDone || s.debugger.execution.IsStopped()) return true;
+  ctx.err << "Error: the cog is running\n";
+  return false;
 }
 
 std::vector<std::string> CommandNames() {
@@ -190,7 +214,7 @@ int main(int argc, char** argv) {
       code = apps::ExitUsage;
       break;
     }
-    code = handler(ctx, cursor);
+    code = CogReady(ctx, CommandNeed(name)) ? handler(ctx, cursor) : ExitFailed;
     // A fault of the link ends the run, whatever the command made of it.
     if (const int fault = faults.Take(std::cerr); fault != ExitOk) code = fault;
   }

@@ -82,5 +82,19 @@ TEST(CommandLine, WrongCommandLinesGiveAShortUsageAndExitCode2) {
   }
 }
 
+// A wait for MS that is not a number of milliseconds is a wrong command line, not a command of
+// its own or a wait that ends at once.
+TEST(CommandLine, WaitTakesMillisecondsThatFit) {
+  TempDir dir;
+  for (const char* ms : {"99999999999999", "-5", "1x"}) {
+    const CliResult r = RunProgram(dir, CliPath(), {"wait", ms, "state"});
+    EXPECT_EQ(r.exitCode, 2) << ms;
+    EXPECT_EQ(r.err.rfind("usage: virk-cli wait [MS]", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "") << ms;
+  }
+  const CliResult fine = RunProgram(dir, CliPath(), {"wait", "0", "wait", "state"});
+  EXPECT_EQ(fine.exitCode, 0) << fine.err;
+}
+
 }  // namespace
 }  // namespace virk::e2e

@@ -85,8 +85,9 @@ TEST_P(ExecSession, SteppingEveryWay) {
   for (int a = 12; a < 0x22; ++a) EXPECT_NE(cog2[a], BreakWord) << a;
 
   EXPECT_EQ(out.states[4].pc, Pc(Waitcnt));
-  EXPECT_EQ(out.states[5].field1, "NOP Step");
-  EXPECT_EQ(out.states[5].runState, 1);
+  // state after a step waits for it: the WAITCNT went as a NOP.
+  EXPECT_EQ(out.states[5].pc, Pc(Call));
+  EXPECT_EQ(out.states[5].runState, 0);
   EXPECT_EQ(out.states[6].pc, Pc(Call));
   EXPECT_EQ(out.states[6].field1, "Break");
 
@@ -138,7 +139,9 @@ TEST_P(ExecSession, RunToBreakpointStepOffItAndStop) {
   ASSERT_NE(entryRow, nullptr);
   EXPECT_NE(entryRow->back0, "E0ECA0");
 
-  EXPECT_EQ(out.states[2].field1, "Step");
+  // state waits for the step.
+  EXPECT_EQ(out.states[2].pc, Pc(Forever));
+  EXPECT_EQ(out.states[2].field1, "Break");
   EXPECT_EQ(out.states[3].pc, Pc(Forever));
   EXPECT_EQ(out.states[3].field1, "Break");
 
@@ -267,6 +270,40 @@ TEST(ScriptedSimulation, RoutineLeavesItsResult) {
   EXPECT_EQ(out.states[0].field1, "Break");
   ASSERT_EQ(out.cogs.size(), 1u);
   EXPECT_EQ(out.cogs[0].words[Result], 10u);
+}
+
+// A command given while a step is on its way waits for it; one that needs the kernel while the
+// cog runs freely fails and ends the script.
+TEST_P(ExecSession, CommandsWaitForAStepInFlightAndRefuseARunningCog) {
+  using namespace loop;
+  Start(LoopProgram);
+  const Output out = Session("select " + Row("done ") +
+                             "\ntoggle-bp\n"
+                             "step\nstep\nstep\nstate\ncog\n"
+                             "step\nrun\nwait\nstate\n");
+  EXPECT_EQ(last.err, "");
+  ASSERT_EQ(out.states.size(), 2u) << last.out << last.err;
+  // The mov, the add and the DJNZ back into the loop, each carried out.
+  EXPECT_EQ(out.states[0].pc, Pc(Loop));
+  EXPECT_EQ(out.states[0].runState, 0);
+  EXPECT_EQ(out.states[0].field1, "Break");
+  ASSERT_EQ(out.cogs.size(), 1u);
+  EXPECT_EQ(out.cogs[0].words[Count], 1u);
+  EXPECT_EQ(out.cogs[0].words[Count - 1], 9u);  // n
+  // The run after the step went to the breakpoint.
+  EXPECT_EQ(out.states[1].pc, Pc(Done));
+  EXPECT_EQ(out.states[1].field1, "Break");
+
+  Start(LoopProgram);
+  for (const char* command : {"step", "dump"}) {
+    const CliResult r = RunCli(dir.Path(), {"--port", target->Device()},
+                               "listing prog.spin\nrun\n" + std::string(command) + "\nstate\n");
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_EQ(r.err, "Error: the cog is running\n") << command;
+    EXPECT_TRUE(ParseOutput(r.out).states.empty()) << r.out;
+    // The next session finds the cog as this one left it, running: stop it.
+    EXPECT_EQ(RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\nstop\n").exitCode, 0);
+  }
 }
 
 TEST_P(ExecSession, TargetGoingAwayWhileRunning) {

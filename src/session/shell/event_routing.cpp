@@ -140,12 +140,15 @@ void OnLinkInput(Session& s) {
   if (s.debugger.client.Connected()) BreakPoll(s);
 }
 
-void RunUntilStopped(Session& s, int limitMs) {
+namespace {
+
+// Ticks, and input on the link as it comes, while the execution is still on its way.
+void ServeWhile(Session& s, int limitMs, bool (*onItsWay)(const Execution&)) {
   Clock& clock = *s.services.clock;
   const Execution& execution = s.debugger.execution;
   const std::int64_t end = clock.NowMs() + limitMs;
   std::int64_t nextTick = clock.NowMs() + TimerTickMs;
-  while (!execution.IsStopped() && s.debugger.client.Connected()) {
+  while (onItsWay(execution) && s.debugger.client.Connected()) {
     const std::int64_t now = clock.NowMs();
     if (now >= end) break;
     // A watchpoint's pause ends on time, not at the next tick.
@@ -158,6 +161,16 @@ void RunUntilStopped(Session& s, int limitMs) {
     const std::int64_t wake = std::min({nextTick, end, deadline});
     if (s.debugger.client.WaitForInput(static_cast<int>(wake - now))) OnLinkInput(s);
   }
+}
+
+}  // namespace
+
+void RunUntilStopped(Session& s, int limitMs) {
+  ServeWhile(s, limitMs, [](const Execution& execution) { return !execution.IsStopped(); });
+}
+
+void RunUntilStepDone(Session& s, int limitMs) {
+  ServeWhile(s, limitMs, [](const Execution& execution) { return execution.State() == ExecState::Stepping; });
 }
 
 void SimulatedBoardEnded(Session& s, const std::string& ending) {

@@ -55,6 +55,9 @@ void OnLinkInput(Session& s);
 // The event loop of a front end without windows: ticks, and input on the link as
 // it comes, until the cog has stopped, the link is gone or limitMs have passed.
 void RunUntilStopped(Session& s, int limitMs);
+// The same loop until a step in flight has ended (a step always ends, in a stop or in the run
+// it begins), the link is gone or limitMs have passed.
+void RunUntilStepDone(Session& s, int limitMs);
 // The simulated board ended (ending says how): its link is lost, and an "Error"
 // box says so.
 inline constexpr const char* SimulatedBoardEndedText = "The simulated board ended: ";
