@@ -52,8 +52,11 @@ void Execution::Arm(const std::array<std::int32_t, CogLongs>& rowOfAddress, int 
   }
 }
 
+// What waits when a run begins answers nothing of it: a report that came after a Stop (the step
+// off a watchpoint was on its way) would end the run as soon as it began.
 void Execution::Run() {
   runTarget_.reset();
+  client_.Flush();
   RunOn();
 }
 
@@ -70,6 +73,7 @@ void Execution::Step(StepKind kind) {
 
 void Execution::RunTo(std::uint32_t target) {
   runTarget_ = target;
+  client_.Flush();
   const auto pc = static_cast<std::uint32_t>(mirror_.programCounter);
   if (OnPlantedBreakpoint() || target == pc) {
     // Off a planted breakpoint, or back to where the cog stands: one step first, and
@@ -84,6 +88,7 @@ void Execution::RunTo(std::uint32_t target) {
 
 void Execution::Continue() {
   runTarget_.reset();
+  client_.Flush();
   // A breakpoint of the user's where the cog stands that the last dump does not show
   // goes in with the step off it, as the ones that were there do.
   if (!OnPlantedBreakpoint() && !breakpoints_.Has(mirror_.programCounter)) {

@@ -324,6 +324,56 @@ TEST(Execution, CommandsAndReports) {
          S::Running,
          0x11,
          {"ReportDumped", "RanOn"}}}},
+      {"a stop in the watchpoint's pause ends it",
+       0x0C,
+       {{0x10, BreakKind::Watch}},
+       {{"run", act::Run, Frame(K::Run, 0x0C), S::Running, 0x0C, {}},
+        {"the watchpoint",
+         act::Breaks(0x11),
+         Frame(K::Dump, 0),
+         S::WatchPause,
+         0x10,
+         {"ReportDumped", "Stopped 010 Watch @011 Z0 C0", "WatchHit 010"},
+         Execution::WatchPauseMs},
+        {"stop", act::Stop, Frames({{0x00}, Frame(K::Stop, 0), Frame(K::Dump, 0)}), S::Stopped, 0x0C, {}},
+        {"the pause's time passes",
+         [](Rig& r) {
+           r.clock.now += Execution::WatchPauseMs;
+           r.Exec().Serve();
+           r.Exec().Poll();
+         },
+         {},
+         S::Stopped,
+         0x0C,
+         {}}}},
+      {"a stop during the step off a watchpoint: its late report runs nothing on",
+       0x0C,
+       {{0x10, BreakKind::Watch}},
+       {{"run", act::Run, Frame(K::Run, 0x0C), S::Running, 0x0C, {}},
+        {"the watchpoint",
+         act::Breaks(0x11),
+         Frame(K::Dump, 0),
+         S::WatchPause,
+         0x10,
+         {"ReportDumped", "Stopped 010 Watch @011 Z0 C0", "WatchHit 010"},
+         Execution::WatchPauseMs},
+        {"served at the deadline",
+         act::ServeAt(0),
+         StepWordFrames(0x10, Mov(3, 3)),
+         S::WatchStep,
+         0x10,
+         {"StepSent 010"}},
+        {"stop", act::Stop, Frames({{0x00}, Frame(K::Stop, 0), Frame(K::Dump, 0)}), S::Stopped, 0x0C, {}},
+        {"the step's report after the stop", act::Breaks(8), {}, S::Stopped, 0x0C, {}},
+        {"the next run is not ended by it",
+         [](Rig& r) {
+           r.Exec().Run();
+           r.Exec().Poll();
+         },
+         Frame(K::Run, 0x0C),
+         S::Running,
+         0x0C,
+         {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The break poll and the watchpoint continuation.
 #include "exec_fixture.h"
+#include "session/shell/shell.h"
 
 namespace virk::test {
 namespace {
@@ -85,7 +86,10 @@ TEST_F(Poll, ReadsNothingWhileStoppedOrShort) {
   kernel->Send(ReportBytes(0x21));
   BreakPoll(s);  // stopped
   EXPECT_EQ(kernel->Pending(), 4u);
+  // A run begins by dropping what came before it; three bytes of its own are short.
   Running();
+  EXPECT_EQ(kernel->Pending(), 0u);
+  kernel->Send(ReportBytes(0x21));
   kernel->TakeBack(1);
   BreakPoll(s);  // 3 bytes
   EXPECT_EQ(kernel->Pending(), 3u);
@@ -152,6 +156,34 @@ TEST_F(Poll, WatchpointAfterRunPausesStepsAndRunsOn) {
   EXPECT_EQ(s.debugger.mirror.programCounter, 0x11);
   EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
   EXPECT_EQ(Field(1), "Run..");
+}
+
+// In the pause the user's commands are dropped, but Stop is carried out: the pause is nearly all
+// of a run between watchpoints, and the run must not go on after it.
+TEST_F(Poll, StopEndsTheWatchpointPauseWhereOtherCommandsAreDropped) {
+  Select(RowOf(0x10));
+  CommandToggleWatchpoint(s);
+  s.debugger.mirror.programCounter = 0x0C;
+  RunCommand(s, CmdRun);
+  kernel->Send(ReportBytes(0x11));
+  BreakPoll(s);
+  ASSERT_EQ(s.debugger.execution.State(), ExecState::WatchPause);
+  (void)Sent();
+
+  RunCommand(s, CmdStep);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::WatchPause);
+
+  RunCommand(s, CmdStop);
+  EXPECT_EQ(Sent(), Frames({{0x00}, Frame(KernelLetter::Stop, 0), Frame(KernelLetter::Dump, 0)}));
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Stopped);
+  EXPECT_EQ(Field(1), "Stopped");
+  // The pause's end finds nothing to step off.
+  clock.now += Execution::WatchPauseMs;
+  BreakPoll(s);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(s.debugger.execution.State(), ExecState::Stopped);
+  EXPECT_EQ(s.debugger.mirror.programCounter, 0x0C);
 }
 
 TEST_F(Poll, WatchpointReachedByAStepStaysAtBreak) {

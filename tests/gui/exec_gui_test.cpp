@@ -381,7 +381,7 @@ TEST_F(ExecGui, ABoardThatEndsIsNamedInAnErrorBox) {
   unsetenv("VIRK_TARGET");
 }
 
-// Keys pressed during the half-second watch pause are taken and not carried out.
+// Keys pressed during the half-second watch pause are taken and not carried out (Stop aside).
 TEST_F(ExecGui, WatchpointPauseDropsCommands) {
   using namespace e2e::loop;
   Load(e2e::LoopProgram);
@@ -399,7 +399,7 @@ TEST_F(ExecGui, WatchpointPauseDropsCommands) {
     if (!pressedInPause && s.debugger.execution.State() == ExecState::WatchPause &&
         s.ui.Status(StatusMessageField) == "Watch..") {
       pressedInPause = true;
-      Key(Qt::Key_F6);
+      Key(Qt::Key_F8);
     }
   });
   presser.start();
@@ -410,6 +410,57 @@ TEST_F(ExecGui, WatchpointPauseDropsCommands) {
   EXPECT_EQ(s.debugger.mirror.programCounter, Done);
   EXPECT_EQ(Field(StatusMessageField), "Break");
   EXPECT_EQ(s.debugger.mirror.cogImage[Count], 10u);
+}
+
+// A watchpoint that fires for ever: Stop wins over its run-on from the key, the toolbar and the
+// Debug menu, pressed once or in a burst, early or late in the pause.
+TEST_F(ExecGui, StopEndsARunThatAWatchpointKeepsPausing) {
+  using namespace e2e::loop;
+  Load(e2e::LoopProgram);
+  ClickAddress("forever ");
+  Key(Qt::Key_F9, Qt::ShiftModifier);
+  qt::DebugToolbar* toolbar = Main().Toolbar();
+  ASSERT_NE(toolbar, nullptr);
+  const std::function<void()> f6 = [this] { Key(Qt::Key_F6); };
+  const std::function<void()> button = [toolbar] {
+    QTest::mouseClick(toolbar->widgetForAction(toolbar->Action(CmdStop)), Qt::LeftButton);
+  };
+  const std::function<void()> menu = [this] { Main().Action(CmdStop)->trigger(); };
+  const std::function<void()> burst = [this] {
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_F6);
+  };
+  struct Way {
+    const char* name;
+    const std::function<void()>& press;
+    int msBeforeTheEnd;  // of the pause: the press comes once no more than this is left
+  };
+  const Way ways[] = {{"F6", f6, Execution::WatchPauseMs},
+                      {"the toolbar", button, 100},
+                      {"Debug > Stop", menu, Execution::WatchPauseMs},
+                      {"F6 three times", burst, 100}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    bool pressed = false;
+    QTimer presser;
+    presser.setInterval(5);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      const std::optional<std::int64_t> deadline = s.debugger.execution.Deadline();
+      if (pressed || !deadline || *deadline - clock.NowMs() > way.msBeforeTheEnd) return;
+      pressed = true;
+      way.press();
+    });
+    presser.start();
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitStopped());
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Field(StatusMessageField), "Stopped");
+    EXPECT_EQ(s.debugger.mirror.programCounter, Entry);
+    // Nothing runs on after the pause would have ended.
+    QTest::qWait(Execution::WatchPauseMs + 200);
+    EXPECT_TRUE(s.debugger.execution.IsStopped());
+    EXPECT_EQ(Field(StatusMessageField), "Stopped");
+  }
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ void CarryOutCommand(Session& s, int command) {
 }
 
 void RunCommand(Session& s, int command) {
-  const EventScope scope(s);
+  const EventScope scope(s, command == CmdStop ? EventKind::Stop : EventKind::User);
   if (scope.Entered()) CarryOutCommand(s, command);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/commands.h"
 #include "ports/keys.h"
 #include "session/event_scope.h"
 #include "session/exec/exec.h"
@@ -69,13 +70,13 @@ void OnControlEvent(Session& s, int control, ViewerEvent eventType) {
 }
 
 void OnKeyDown(Session& s, int virtualKey, KeyModifier modifier) {
-  const EventScope scope(s);
-  if (!scope.Entered() || s.services.windows->ActiveWindow() == MainWindow) return;
   // The shortcuts are bound to window 0; from a viewer they bring it forward and
   // act all the same, so stepping goes on while the user watches a viewer.
   int command = -1;
   for (const Shortcut& shortcut : Shortcuts())
     if (shortcut.virtualKey == virtualKey && shortcut.modifier == modifier) command = shortcut.command;
+  const EventScope scope(s, command == CmdStop ? EventKind::Stop : EventKind::User);
+  if (!scope.Entered() || s.services.windows->ActiveWindow() == MainWindow) return;
   if (command >= 0 || (virtualKey > KeyF1 && virtualKey <= KeyF12)) s.services.windows->Activate(MainWindow);
   CarryOutCommand(s, command);
 }
