@@ -47,7 +47,7 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   // Only the first step can re-try a wait: any later one that waits ends the run.
   Step();
   std::uint64_t count = 1;
-  while (time < until && pc >= trapBelow && wait_ == CogWait::None && !stopRequested) {
+  while (time < until && !Trapped() && wait_ == CogWait::None && !stopRequested) {
     if (prefetchStale_ != NoAddress) [[unlikely]] {
       // Fetch finds the word that was fetched before the last instruction wrote over it.
       const std::uint64_t start = time;

@@ -320,6 +320,12 @@ class Cog {
   std::uint64_t time = 0;  // the clock at which the next instruction starts
   std::uint32_t par = 0;
   std::uint32_t trapBelow = 0;  // RunUntil stops when pc enters [0, trapBelow)
+  // With trapsBreaks the break instruction (JMPRET 9,#0) writes nothing and jumps nowhere: it
+  // ends the run and leaves the address after it in breakReturn, so that a debugger's own kernel
+  // needs no longs of the program's cog.
+  bool trapsBreaks = false;
+  std::uint32_t breakReturn = NoAddress;
+  bool Trapped() const { return pc < trapBelow || breakReturn != NoAddress; }
 
  private:
   // The condition field is a truth table over {C, Z}; the instruction fetched from $1FF is always

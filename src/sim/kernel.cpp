@@ -156,12 +156,21 @@ void DebugKernel::Restore() {
   Halt();
   // A booted program's cog starts again from its hub image as it is now, as a COGINIT would.
   if (start_ == ProgramStart::Boot) image_ = chip_.HubImage(codeAddress_);
-  const auto kernel = KernelWords();
-  std::copy(kernel.begin(), kernel.end(), image_.begin());
+  // Where the program left the twelve longs the kernel's words go there, as on a board. Where it
+  // did not, its own words stay: this kernel needs none of the cog, and a break ends the run by
+  // itself.
+  const bool room =
+      std::all_of(image_.begin(), image_.begin() + KernelLongs, [](std::uint32_t w) { return w == 0; });
+  if (room) {
+    const auto kernel = KernelWords();
+    std::copy(kernel.begin(), kernel.end(), image_.begin());
+  }
   chip_.StartCog(cogId_, image_, par_, chip_.Now());
   Cog& c = CogUnderDebug();
   c.pc = UserProgramStart;
-  c.trapBelow = KernelLongs;
+  c.trapBelow = room ? KernelLongs : 0;
+  c.trapsBreaks = !room;
+  c.breakReturn = Cog::NoAddress;
   chip_.Hold(cogId_, true);
 }
 
@@ -173,6 +182,7 @@ void DebugKernel::TakeOver(std::uint32_t address) {
   c.Refetch();
   c.time = chip_.Now();
   c.stopRequested = false;
+  c.breakReturn = Cog::NoAddress;
 }
 
 void DebugKernel::Resume(std::uint32_t address) {
@@ -232,9 +242,9 @@ void DebugKernel::Service() {
   }
   if (!found_) return;
   Cog& c = CogUnderDebug();
-  if (state_ == State::Running && c.pc < KernelLongs) {
+  if (state_ == State::Running && c.Trapped()) {
     Halt();
-    Report(c.ram[ReturnRegister] & 0x1FFu);
+    Report(c.trapsBreaks ? c.breakReturn : c.ram[ReturnRegister] & 0x1FFu);
   } else if (state_ == State::Stepping && c.Waiting() == CogWait::None && chip_.Now() >= c.time) {
     Halt();
     Report(StepReportAddress);

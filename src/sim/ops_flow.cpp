@@ -1,4 +1,5 @@
 // Flow group: JMPRET (JMP, CALL, RET) and the conditional jumps DJNZ, TJNZ, TJZ.
+#include "core/instruction.h"
 #include "sim/flags.h"
 #include "sim/ops.h"
 
@@ -10,6 +11,11 @@ namespace {
 struct JmpretRoutine {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
+    if (cog.trapsBreaks && w == BreakInstruction) [[unlikely]] {
+      cog.breakReturn = (st.pc + 1) & 0x1FFu;
+      cog.EndChain();
+      return {st.time + 4, st.pc, st.flags, st.started};
+    }
     const std::uint32_t d = cog.ram[Cog::Dest(w)];
     const std::uint32_t s = cog.Source<Bits>(w, st);
     const std::uint32_t r = (d & ~0x1FFu) | ((st.pc + 1) & 0x1FFu);

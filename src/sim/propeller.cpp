@@ -158,7 +158,7 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
         return RunStop::Held;
       }
     }
-    if (first == watched_ && modes_[static_cast<std::size_t>(first)] == CogMode::Pasm && c.pc < c.trapBelow) {
+    if (first == watched_ && modes_[static_cast<std::size_t>(first)] == CogMode::Pasm && c.Trapped()) {
       now_ = std::max(now_, c.time);
       return RunStop::Trapped;
     }

@@ -76,6 +76,39 @@ INSTANTIATE_TEST_SUITE_P(Kernels, SimulateSourceOn, ::testing::Values("native", 
                            return std::string(info.param);
                          });
 
+// A source whose first org has no room for the kernel: the simulator's own kernel leaves the
+// program's words where they are, runs the code at 0 to 11 and breaks at a breakpoint, and
+// field 1 says what a board would need.
+TEST(SimulateSource, WithoutTheKernelLongsTheProgramKeepsItsFirstWords) {
+  TempDir dir;
+  dir.Write("low.spin",
+            "DAT\n"
+            "        org 0\n"
+            "low     add count, #1\n"  // 0
+            "        jmp #high\n"      // 1
+            "        long 2, 3, 4, 5, 6, 7, 8, 9, 10, 11\n"
+            "start   jmp #low\n"        // 12
+            "high    add count, #10\n"  // 13
+            "done    jmp #done\n"       // 14
+            "count   long 0\n");        // 15
+  const auto assembled = pasm::AssembleFile((dir.Path() / "low.spin").string());
+  ASSERT_TRUE(assembled);
+  const CliResult r =
+      RunCli(dir.Path(), {"--simulate", "low.spin"}, "state\ntoggle-bp $00E\nrun\nwait\nstate\ndump\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Output out = ParseOutput(r.out);
+  ASSERT_EQ(out.states.size(), 2u) << r.out;
+  EXPECT_EQ(
+      out.states[0].field1,
+      "source updated - a real board needs twelve longs of 0 at the start of the first org for the debug "
+      "kernel");
+  EXPECT_EQ(out.states[1].pc, "00E");
+  EXPECT_EQ(out.states[1].field1, "Break");
+  const auto words = DumpedWords(r.out);
+  EXPECT_EQ(words[15], 11u);  // the add at 0 and the one at 13 ran
+  for (std::size_t a = 0; a < 12; ++a) EXPECT_EQ(words[a], assembled->cogImage[a]) << "cog address " << a;
+}
+
 TEST(SimulateSource, AnAssemblyFaultEndsTheRunWithTheDiagnostic) {
   TempDir dir;
   const auto source = dir.Write("bad.spin", "DAT\n        org 0\n        mov 5, #nowhere\n");

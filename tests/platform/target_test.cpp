@@ -51,10 +51,10 @@ class TargetTest : public ::testing::Test {
 TEST_F(TargetTest, DumpShowsTheProgramAsLoaded) {
   const auto cog = target_->Dump();
   ASSERT_EQ(cog.size(), 512u);
-  EXPECT_NE(cog[0], 0u);  // the kernel's own words, never the user's
-  EXPECT_EQ(cog[9] & ~0x1FFu, 0x5C7C0000u);
+  // The image leaves no twelve zero longs for the kernel: the simulator's own kernel needs none,
+  // and the program's words stay in 0 to 11 too.
   const auto program = Program();
-  for (std::uint32_t a = 12; a < program.size(); ++a) EXPECT_EQ(cog[a], program[a]) << a;
+  for (std::uint32_t a = 0; a < program.size(); ++a) EXPECT_EQ(cog[a], program[a]) << a;
   target_->Command(KernelLetter::Info);
   EXPECT_EQ(target_->Read(4), (Bytes{0x18, 0, 0, 0}));
   target_->Command(KernelLetter::HubBlock, 0x18 + 48);

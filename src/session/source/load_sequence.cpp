@@ -91,6 +91,14 @@ int MarkWordsNotFromSource(Session& s) {
   return differing;
 }
 
+// The simulator's own kernel debugs such a source; the open kernel on a board would copy its
+// twelve longs over the program's first words.
+bool SourceLacksKernelLongs(const Session& s) {
+  const std::size_t end = std::min<std::size_t>(s.sourceWords.size(), ProgramStart);
+  return std::any_of(s.sourceWords.begin(), s.sourceWords.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](std::uint32_t w) { return w != 0; });
+}
+
 }  // namespace
 
 std::string FileNamePart(const std::string& path) {
@@ -133,6 +141,8 @@ void LoadSequence(Session& s, LoadStart start) {
                                              (differing == 1 ? " word differs" : " words differ") +
                                              " from the source");
   }
+  if (SourceLacksKernelLongs(s))
+    s.ui.SetStatus(StatusMessageField, s.ui.Status(StatusMessageField) + " - " + NeedsKernelLongsText);
   AskKernelInfo(s);
   // A load is a new picture of the cog: nothing in it counts as changed.
   s.debugger.mirror.previousImage = s.debugger.mirror.cogImage;

@@ -43,6 +43,10 @@ void LoadSequence(Session& s, LoadStart start = LoadStart::OpenLinkFirst);
 // read (not there, a directory, a FIFO, too large) empties sourceWords and changes
 // nothing else but the status text, which says why.
 void LoadListing(Session& s);
+// Added to field 1 by the load sequence when the source's first org does not begin with the
+// twelve longs of 0 that the debug kernel on a board takes.
+inline constexpr const char* NeedsKernelLongsText =
+    "a real board needs twelve longs of 0 at the start of the first org for the debug kernel";
 
 enum class FetchResult {
   Fetched,      // asmsource.spin holds the IDE's text and is sourcePath
