@@ -109,6 +109,43 @@ TEST(SimulateSource, WithoutTheKernelLongsTheProgramKeepsItsFirstWords) {
   for (std::size_t a = 0; a < 12; ++a) EXPECT_EQ(words[a], assembled->cogImage[a]) << "cog address " << a;
 }
 
+// Cog 2 restarts the debugged cog as fast as it can: the simulator says so once and counts the
+// rest, instead of a line for each.
+TEST(SimulateSource, ANoteThatRepeatsIsSaidOnceAndCounted) {
+  TempDir dir;
+  dir.Write("flood.spin",
+            "DAT\n"
+            "        org 0\n"
+            "kernel  long 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+            "entry   cogid id\n"
+            "        cmp id, #1 wz\n"
+            "  if_nz jmp #restart\n"
+            "        coginit launch\n"  // cog 2, from the same image in hub RAM
+            "hold    jmp #hold\n"
+            "restart coginit again\n"  // cog 1, over and over
+            "        jmp #restart\n"
+            "launch  long ($14 >> 2) << 4 | %1000\n"
+            "again   long ($14 >> 2) << 4 | 1\n"
+            "id      long 0\n");
+  const CliResult r =
+      RunCli(dir.Path(), {"--kernel", "native", "--simulate", "flood.spin"}, "run\nwait 1000\nstop\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+  std::istringstream lines(r.err);
+  int restarted = 0, counts = 0, all = 0;
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    ++all;
+    if (line.find("restarted the debugged cog") != std::string::npos) ++restarted;
+    if (line.rfind("virk-target: (the line above again ", 0) == 0) ++counts;
+    last = line;
+  }
+  EXPECT_EQ(restarted, 1);
+  EXPECT_LE(all, 20) << r.err.substr(0, 2000);
+  // The count comes last, when the board ends.
+  EXPECT_EQ(last.rfind("virk-target: (the line above again ", 0), 0u) << last;
+  EXPECT_EQ(last.find("so far"), std::string::npos) << last;
+}
+
 TEST(SimulateSource, AnAssemblyFaultEndsTheRunWithTheDiagnostic) {
   TempDir dir;
   const auto source = dir.Write("bad.spin", "DAT\n        org 0\n        mov 5, #nowhere\n");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/pty/line_pacer.h"
+#include "platform/pty/note_writer.h"
 #include "platform/pty/pseudo_terminal.h"
 
 namespace virk {
@@ -105,6 +106,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       (void)board.RunUntil(std::max(board.Now(), emulatedNow(wall)));
   };
   LinePacer line(SteadyClock::now());
+  NoteWriter notes(err);
 
   for (;;) {
     const auto wall = SteadyClock::now();
@@ -136,7 +138,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       }
     }
     board.Service(wallMs());
-    for (const std::string& note : board.TakeNotes()) err << "virk-target: " << note << "\n";
+    for (const std::string& note : board.TakeNotes()) notes.Write(note);
     if (board.ClockFrequency() != frequency) {
       baseWall = SteadyClock::now();
       baseClock = board.Now();
