@@ -127,6 +127,7 @@ class Assembler {
   bool Dat(Pass pass);
   bool DatStatement(const Statement& st, Pass pass);
   bool DataList(std::size_t& pos, const Statement& st, Directive size, Pass pass);
+  bool WithinCog(const Token& at);
   bool Instruction(std::size_t& pos, const Statement& st, const InstructionForm& m, std::uint32_t cond,
                    Pass pass);
   bool DefineLabel(std::size_t tok, bool local, Pass pass);
@@ -627,7 +628,7 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
         break;
     }
     if (pos != st.end) return Fail(Tok(pos), "end of line expected");
-    return true;
+    return *d != Directive::Res || WithinCog(op);
   }
   const InstructionForm* m = FindMnemonic(op.kind == TokenKind::Identifier ? op.upper : std::string());
   if (!m) {
@@ -642,6 +643,14 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
   if (label && !DefineLabel(*label, local, pass)) return false;
   ++pos;
   return Instruction(pos, st, *m, cond.value_or(ConditionAlways), pass);
+}
+
+// After an org, the longs res keeps must end by $1F0, where the special registers begin: they
+// take no hub RAM, so nothing but the cog can hold them. Code and data may go on past it, as in
+// the tables a driver keeps in hub RAM after its code.
+bool Assembler::WithinCog(const Token& at) {
+  if (!firstOrgHub_ || at_.cog <= std::uint64_t{CogLongs} * 4) return true;
+  return Fail(at, "origin exceeds $1F0 limit");
 }
 
 // Items separated by commas: [size] value [count], where value is an expression
