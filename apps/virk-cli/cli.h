@@ -95,6 +95,9 @@ enum class SimulatorLoad { Now, ByFirstCommand };
 // `kernel`: virk-target's --kernel, or "" for its default.
 bool StartSimulator(Context& ctx, const std::string& source, SimulatorLoad load, const std::string& kernel);
 void StopSimulator(Context& ctx);
+// load FILE on the simulated board: the board starts again on FILE, unless it was started on
+// FILE for this very load. True without a simulated board; false when the board could not start.
+bool PutOnSimulator(Context& ctx, const std::string& source);
 // --board DEVICE SOURCE: build SOURCE with the open kernel, load it into the board on
 // DEVICE, connect and load the listing; false when any of it failed.
 bool StartOnBoard(Context& ctx, const std::string& device, LinkMode mode, const std::string& source);

@@ -40,6 +40,7 @@ int Load(Context& ctx, Words& words) {
     return ExitNoLink;
   }
   if (!SourceReadable(ctx, file)) return ExitFailed;
+  if (!PutOnSimulator(ctx, file)) return ExitFailed;
   Session& s = ctx.session;
   UseSerialPorts(s);
   s.state.sourcePath = file;

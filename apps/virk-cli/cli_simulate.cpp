@@ -1,8 +1,10 @@
 // --simulate SOURCE: runs the commands against virk-target, started on SOURCE
 // for this run only.
 #include <ostream>
+#include <string>
 
 #include "cli.h"
+#include "files/write_file.h"
 #include "platform/headless/simulator_process.h"
 #include "session/link/link.h"
 #include "session/source/source_acquisition.h"
@@ -14,7 +16,25 @@ SimulatorProcess& Simulator() {
   static SimulatorProcess process;
   return process;
 }
+
+// The source the simulated board was started on, until a load has listed it: the first load of a
+// session that begins with one need not start the board again.
+std::string& UnlistedSource() {
+  static std::string source;
+  return source;
+}
 }  // namespace
+
+bool PutOnSimulator(Context& ctx, const std::string& source) {
+  Session& s = ctx.session;
+  if (s.services.board != &Simulator()) return true;
+  const bool listedFirst = !UnlistedSource().empty() && IsSameFile(UnlistedSource(), source);
+  UnlistedSource().clear();
+  if (listedFirst) return true;
+  // As the windows do: the board runs what is loaded, so that the listing pairs its lines with
+  // their own words. The failure has been said.
+  return PutOnSimulatedBoard(s, source);
+}
 
 bool StartSimulator(Context& ctx, const std::string& source, SimulatorLoad load, const std::string& kernel) {
   if (!kernel.empty()) Simulator().SetOptions({"--kernel", kernel});
@@ -31,7 +51,11 @@ bool StartSimulator(Context& ctx, const std::string& source, SimulatorLoad load,
     return false;
   }
   ctx.session.state.sourcePath = source;
-  if (load == SimulatorLoad::Now) LoadSequence(ctx.session);
+  if (load == SimulatorLoad::Now) {
+    LoadSequence(ctx.session);
+  } else {
+    UnlistedSource() = source;
+  }
   return true;
 }
 

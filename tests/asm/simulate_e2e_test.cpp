@@ -146,6 +146,40 @@ TEST(SimulateSource, ANoteThatRepeatsIsSaidOnceAndCounted) {
   EXPECT_EQ(last.find("so far"), std::string::npos) << last;
 }
 
+// load on the simulated board starts it again on the loaded source, as opening one in the
+// windows does; the load a session begins with runs the board it started.
+TEST(SimulateSource, LoadPutsTheLoadedSourceOnTheBoard) {
+  TempDir dir;
+  const auto other =
+      dir.Write("other.spin",
+                "DAT\n        org 0\nkernel  long 0[12]\nentry   mov n, #7\n        jmp #entry\n"
+                "n       long 3\n");
+  const auto assembled = pasm::AssembleFile(other.string());
+  ASSERT_TRUE(assembled);
+  const auto starts = [](const std::string& err) {
+    std::size_t n = 0;
+    for (std::size_t at = err.find("virk-target: Spin source"); at != std::string::npos;
+         at = err.find("virk-target: Spin source", at + 1))
+      ++n;
+    return n;
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--simulate", Subroutine, "load", "other.spin", "dump"},
+        std::vector<std::string>{"--simulate", Subroutine, "state", "load", "other.spin", "dump"}}) {
+    SCOPED_TRACE(args[2]);
+    const CliResult r = RunCli(dir.Path(), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto words = DumpedWords(r.out);
+    for (std::size_t a = 12; a < assembled->cogImage.size(); ++a)
+      EXPECT_EQ(words[a], assembled->cogImage[a]) << "cog address " << a;
+    EXPECT_EQ(starts(r.err), 2u) << r.err;
+  }
+  const CliResult same = RunCli(dir.Path(), {"--simulate", "other.spin", "load", "other.spin", "dump"});
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(starts(same.err), 1u) << same.err;
+  EXPECT_EQ(DumpedWords(same.out)[13], assembled->cogImage[13]);
+}
+
 TEST(SimulateSource, AnAssemblyFaultEndsTheRunWithTheDiagnostic) {
   TempDir dir;
   const auto source = dir.Write("bad.spin", "DAT\n        org 0\n        mov 5, #nowhere\n");
