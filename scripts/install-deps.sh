@@ -12,6 +12,7 @@ packages=(
   xvfb openbox x11-utils xdotool imagemagick fonts-dejavu-core
   lintian desktop-file-utils poppler-utils
   nodejs
+  emacs-nox elpa-dap-mode
 )
 # The debug adapter's tests take their DAP client from npm. A node.js from elsewhere
 # brings its own npm, which Debian's package would clash with.
