@@ -89,26 +89,68 @@ frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
 grep -q '"reason":"entry"' "$work/dap" || fail "installed virk-dap did not stop on entry: $(cat "$work/dap")"
 pass "installed virk-dap debugs the installed example on the installed virk-target"
 
-# The GUI from the package opens its window on an X server of its own: its Qt
-# platform plugin came with the package's dependencies.
+# Every file a manual page names is where the package put it. Read from the package
+# itself, as above; /dev and /tmp stand for the user's own devices and files.
+named=0
+for page in $(grep -oE '/usr/share/man/man1/[^ ]+\.1\.gz$' <<<"$contents"); do
+  text=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$page" | gzip -dc)
+  while IFS= read -r path; do
+    path=${path//\"/}
+    path=${path//\\-/-}
+    path=${path%%\\f*}
+    case $path in /dev/* | /tmp/*) continue ;; esac
+    [ -e "$path" ] || fail "$(basename "$page" .1.gz)(1) names $path, which the package did not install"
+    named=$((named + 1))
+  done < <(grep -oE '"/[^"]+"|/[A-Za-z0-9_.\\-]+(/[A-Za-z0-9_.\\-]+)*' <<<"$text")
+done
+[ "$named" -gt 0 ] || fail "the manual pages name no installed file"
+pass "the $named installed files the manual pages name are there"
+
+# The GUI from the package opens its window on an X server of its own (its Qt
+# platform plugin came with the package's dependencies), and F1 opens the installed
+# manual. A stand-in PDF viewer, made the desktop's choice for PDFs, writes down what
+# it was asked to open: the machine has no viewer of its own.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
-(cd "$work" && exec env QT_QPA_PLATFORM=xcb DISPLAY="$display" /usr/bin/virk >"$work/virk.log" 2>&1) &
+mkdir -p "$work/home" "$work/data/applications" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened"\n' "$work" >"$work/viewer"
+chmod +x "$work/viewer"
+printf '[Desktop Entry]\nType=Application\nName=PDF viewer stand-in\nExec=%s %%f\nMimeType=application/pdf;\n' \
+  "$work/viewer" >"$work/data/applications/virk-test-viewer.desktop"
+printf '[Default Applications]\napplication/pdf=virk-test-viewer.desktop\n' >"$work/config/mimeapps.list"
+(cd "$work/home" && exec env -u XDG_CURRENT_DESKTOP QT_QPA_PLATFORM=xcb DISPLAY="$display" \
+  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" /usr/bin/virk >"$work/virk.log" 2>&1) &
 virk=$!
-found=0
+window=
 for _ in $(seq 100); do
-  DISPLAY=$display xdotool search --name '^VIRK$' >/dev/null 2>&1 && { found=1; break; }
+  window=$(DISPLAY=$display xdotool search --name '^VIRK$' 2>/dev/null | head -1) && [ -n "$window" ] && break
   sleep 0.1
 done
+error_box=
+if [ -n "$window" ]; then
+  DISPLAY=$display xdotool windowfocus --sync "$window" key F1 2>/dev/null || true
+  for _ in $(seq 100); do
+    [ -s "$work/opened" ] && break
+    error_box=$(DISPLAY=$display xdotool search --name '^Error$' 2>/dev/null | head -1) && [ -n "$error_box" ] && break
+    sleep 0.1
+  done
+fi
 kill "$virk" 2>/dev/null || true
 wait "$virk" 2>/dev/null || true
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
-[ "$found" = 1 ] || fail "/usr/bin/virk opened no window: $(cat "$work/virk.log")"
+[ -n "$window" ] || fail "/usr/bin/virk opened no window: $(cat "$work/virk.log")"
 pass "installed virk opens its window"
+[ -z "$error_box" ] || fail "F1 in the installed virk showed an Error box instead of the manual"
+[ -s "$work/opened" ] || fail "F1 in the installed virk opened nothing: $(cat "$work/virk.log")"
+opened=$(head -1 "$work/opened")
+[ "$opened" = "/usr/share/virk/VIRK User's Manual.pdf" ] || fail "F1 in the installed virk opened '$opened'"
+[ "$(head -c 5 "$opened")" = "%PDF-" ] || fail "$opened is no PDF"
+pass "F1 in the installed virk opens the installed manual"
 
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq virk >/dev/null ||
   fail "apt purge virk"
