@@ -1,21 +1,33 @@
 '' VIRK open debug kernel: lets VIRK debug one cog of a P8X32A through the programming port
 '' (P31 receives, P30 sends, 115200 baud, 8 data bits, no parity, 2 stop bits).
 ''
-'' Put twelve longs of zero first in the cog's code (the program's first org), then start the cog
-'' through this object instead of with cognew/coginit:
+'' Put twelve longs of zero under a label of their own first in the cog's code (the program's
+'' first org), then start the cog through this object, on that label, instead of with cognew:
+''
+''   CON
+''     _clkmode = xtal1 + pll16x
+''     _xinfreq = 5_000_000
 ''
 ''   OBJ
 ''     debug : "virk_debug"
+''
 ''   PUB main
-''     debug.start(@entry, 0)          ' in place of cognew(@entry, 0)
+''     debug.start(@kernel, 0)              ' was: cognew(@entry, 0)
+''
 ''   DAT
-''           org   0
-''   entry   long  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
-''           ...                      ' the program, from cog address 12
+''                 org       0
+''   kernel        long      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0   ' the kernel's twelve longs
+''
+''   entry         mov       dira, pins     ' cog address 12: your first instruction
+''   loop          xor       outa, pins
+''                 jmp       #loop
+''
+''   pins          long      |< 16
 ''
 '' The kernel takes two cogs: the debugged one, whose cog addresses 0 to 11 hold the kernel's stub,
 '' and the monitor, which speaks to VIRK and works the stub through a mailbox in hub RAM.
-'' Distributed with VIRK, under the same terms as VIRK.
+'' Part of VIRK and under its MIT licence, whose terms are at the end of this file, so that the
+'' object can go into programs of your own.
 
 CON
   BAUD = 115_200
@@ -487,3 +499,25 @@ rx_bits       res       1
 rx_byte       res       1
 rx_t          res       1
               fit       496
+
+'' MIT License
+''
+'' Copyright (c) 2026-2027 The VIRK developers
+''
+'' Permission is hereby granted, free of charge, to any person obtaining a copy
+'' of this software and associated documentation files (the "Software"), to deal
+'' in the Software without restriction, including without limitation the rights
+'' to use, copy, modify, merge, publish, distribute, sublicense, and/or sell
+'' copies of the Software, and to permit persons to whom the Software is
+'' furnished to do so, subject to the following conditions:
+''
+'' The above copyright notice and this permission notice shall be included in all
+'' copies or substantial portions of the Software.
+''
+'' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+'' IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+'' FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+'' AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+'' LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+'' OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE
+'' SOFTWARE.
