@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QVector>
 #include <algorithm>
@@ -146,32 +147,44 @@ void CollectTables(QTextFrame* frame, QVector<QTextTable*>& tables) {
   }
 }
 
+// The height of the first line of a cell's text.
+double FirstLineHeight(const QTextTableCell& cell) {
+  const QTextLayout* layout = cell.firstCursorPosition().block().layout();
+  return layout && layout->lineCount() > 0 ? layout->lineAt(0).height() : 0;
+}
+
 // The layout breaks a row between pages line by line, so one cell would begin on
 // the next page beside its neighbour's end; such a row moves down whole.
 void KeepRowsWhole(QTextDocument& doc) {
   const double rowFoot = Millimetres(4);
   const double pageHeight = doc.pageSize().height();
+  const QPaintDevice* device = doc.documentLayout()->paintDevice();
+  const double paddingScale = device ? device->logicalDpiY() / 96.0 : 1.0;
   QVector<QTextTable*> tables;
   CollectTables(doc.rootFrame(), tables);
   for (QTextTable* table : tables) {
     for (int row = 1; row < table->rows(); ++row) {
-      double top = 1e300, bottom = -1e300;
+      double top = 1e300, bottom = -1e300, firstLine = 0;
       for (int column = 0; column < table->columns(); ++column) {
         const QTextTableCell cell = table->cellAt(row, column);
         top =
             std::min(top, doc.documentLayout()->blockBoundingRect(cell.firstCursorPosition().block()).top());
         bottom = std::max(
             bottom, doc.documentLayout()->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+        firstLine = std::max(firstLine, FirstLineHeight(cell));
       }
       const double nextPage = (std::floor(top / pageHeight) + 1) * pageHeight;
       // The cell's padding and spacing below its text count too.
       if (bottom + rowFoot <= nextPage) continue;
+      // Enough to put every cell's first line across the page's end, whatever the
+      // row's height; the layout then starts them all together on the next page.
+      // Never less than none: a row that rose would be drawn over the one above.
+      // The layout scales a padding by the device's resolution, not a line.
+      const double down = std::max(0.0, nextPage - top - firstLine / 2) / paddingScale;
       for (int column = 0; column < table->columns(); ++column) {
         QTextTableCell cell = table->cellAt(row, column);
         QTextTableCellFormat format = cell.format().toTableCellFormat();
-        // Enough to take every cell's first line over the page's end; the layout
-        // then starts them all together on the next page.
-        format.setTopPadding(format.topPadding() + nextPage - top - (bottom - top) / 2);
+        format.setTopPadding(format.topPadding() + down);
         cell.setFormat(format);
       }
     }
