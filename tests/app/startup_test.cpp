@@ -99,7 +99,7 @@ TEST_F(StartUpTest, CaptionsCarryTheirHintsAfterStartUp) {
       {CmdStep, "&Step\tF8"},
       {CmdStepOver, "Step &over\tF7"},
       {CmdToggleBreakpoint, "Toggle &Breakpoint\tF9"},
-      {CmdToggleWatchpoint, "Toggle &Watchpoint\t^F9"},
+      {CmdToggleWatchpoint, "Toggle &Watchpoint\tShift+F9"},
       {CmdIndex, "User's Manual\tF1"},
       {CmdRunToCursor, "Run to &Cursor\tCtrl+F10"},
       {CmdStepOut, "Step O&ut\tShift+F8"},

@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include "gui_fixture.h"
 #include "platform/qt/status_fields.h"
@@ -44,7 +45,7 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
             "[&Debug\n"
             "  &Run\tF5\n  Sto&p\tF6\n  &Step\tF8\n  Step &over\tF7\n  Set &Address\n"
             "-\n"
-            "  Toggle &Breakpoint\tF9\n  Toggle &Watchpoint\t^F9\n  &Clear all Breakpoints\n"
+            "  Toggle &Breakpoint\tF9\n  Toggle &Watchpoint\tShift+F9\n  &Clear all Breakpoints\n"
             "-\n"
             "  COG RAM &Viewer\n  &Main RAM Viewer\n  &Pin Viewer\n* Viewers always on &Top\n"
             "-\n"
@@ -62,6 +63,30 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
   // The hints are text only: no item carries a key of its own.
   for (int command = 0; command < CommandCount; ++command)
     EXPECT_TRUE(Main().Action(command)->shortcut().isEmpty()) << command;
+}
+
+// A hint is what the user presses: it must read as a key, and that key must be
+// bound to the hint's own command.
+TEST_F(MainFrameTest, EveryMenuHintIsAKeyBoundToItsCommand) {
+  Start();
+  int hints = 0;
+  for (int command = 0; command < CommandCount; ++command) {
+    const QString caption = Main().Action(command)->text();
+    const qsizetype tab = caption.indexOf(u'\t');
+    if (tab < 0) continue;
+    ++hints;
+    const QString hint = caption.mid(tab + 1);
+    SCOPED_TRACE(hint.toStdString());
+    const QKeySequence keys = QKeySequence::fromString(hint, QKeySequence::PortableText);
+    ASSERT_EQ(keys.count(), 1);
+    EXPECT_NE(keys[0].key(), Qt::Key_unknown);
+    bool bound = false;
+    for (const QShortcut* shortcut :
+         Main().findChildren<QShortcut*>(QStringLiteral("shortcut%1").arg(command)))
+      bound = bound || shortcut->key() == keys;
+    EXPECT_TRUE(bound) << "command " << command << " has no key " << hint.toStdString();
+  }
+  EXPECT_EQ(hints, 11);
 }
 
 TEST_F(MainFrameTest, MenuPicksSetOnlyTheMarksTheCoreSets) {

@@ -111,7 +111,7 @@ void MainFrame::BuildMenu() {
         break;
       case MenuEntry::Kind::Command: {
         // The hint behind "\t" is shown right-aligned as written; the keys are bound
-        // separately, so "^F9" can stand beside Shift+F9.
+        // separately, by BindShortcuts.
         QAction* action = open.back()->addAction(FromEightBit(s_.ui.Caption(entry.command)));
         action->setCheckable(HasCheckMark(entry.command));
         action->setChecked(s_.ui.Checked(entry.command));
@@ -135,6 +135,8 @@ void MainFrame::BindShortcuts() {
                                                                                         : Qt::NoModifier;
     const QKeyCombination keys(modifiers, static_cast<Qt::Key>(QtKeyOfVirtualKey(shortcut.virtualKey)));
     auto* binding = new QShortcut(QKeySequence(keys), this);
+    // Named for its command, so that a test can find the keys behind a menu hint.
+    binding->setObjectName(QStringLiteral("shortcut%1").arg(shortcut.command));
     binding->setContext(Qt::WindowShortcut);
     binding->setAutoRepeat(true);
     const int id = shortcut.command;

@@ -29,7 +29,7 @@ constexpr CaptionHint AppendedHints[] = {
     {CmdStep, "\tF8"},
     {CmdStepOver, "\tF7"},
     {CmdToggleBreakpoint, "\tF9"},
-    {CmdToggleWatchpoint, "\t^F9"},
+    {CmdToggleWatchpoint, "\tShift+F9"},
     {CmdRunToCursor, "\tCtrl+F10"},
     {CmdStepOut, "\tShift+F8"},
 };
