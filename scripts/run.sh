@@ -12,4 +12,5 @@ if [ -x build/apps/virk/virk ] && [ -n "${DISPLAY:-}" ]; then
   exec build/apps/virk/virk --simulate "$example"
 fi
 [ -n "${DISPLAY:-}" ] || echo "no DISPLAY: showing the listing headless instead" >&2
-exec build/apps/virk-cli/virk-cli listing "$example"
+# From the simulated board, so that the listing shows the words the cog holds.
+exec build/apps/virk-cli/virk-cli --simulate "$example" listing
