@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -206,6 +207,25 @@ TEST_F(ExecGui, F8StepsAndF7StepsOverACall) {
   EXPECT_EQ(s.debugger.mirror.cogImage[Calls], 1u);
   EXPECT_EQ(Field(StatusMessageField), "Break");
   EXPECT_EQ(Cell(CallWz, Qt::DisplayRole).toString().left(4), "013 ");
+}
+
+// Debug > Main RAM Viewer after a load shows hub RAM as it is, read from the board,
+// not a block of zeros that waits for Update.
+TEST_F(ExecGui, MainRamViewerOpensOnTheBoardsHubRam) {
+  using namespace e2e::loop;
+  Load(e2e::LoopProgram);
+  Main().Action(CmdHubViewer)->trigger();
+  QWidget* frame = front->Windows().Frame(HubViewer);
+  ASSERT_NE(frame, nullptr);
+  auto* list = frame->findChild<QListWidget*>("control8");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 128);
+  // PAR is 0: the block starts with the image's header, whose first long is the clock.
+  EXPECT_EQ(list->item(0)->text(), "0000: L 04C4B400  W B400 04C4") << "80 MHz";
+  int nonZero = 0;
+  for (int i = 0; i < list->count(); ++i) nonZero += !list->item(i)->text().contains("L 00000000");
+  EXPECT_GT(nonZero, 8);
+  EXPECT_EQ(Field(StatusMessageField), "source updated");
 }
 
 // The registers window from the Debug menu: values as the cog stopped, a watch

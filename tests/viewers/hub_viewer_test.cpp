@@ -79,17 +79,37 @@ TEST(HubTexts, LongDataFile) {
   EXPECT_EQ(text.substr(text.size() - 24), "    long  $1,$FFFFFFFF\r\n");
 }
 
-TEST_F(HubViewerTest, OpensOnTheLastBlockWithoutReading) {
-  Connect();
+// The viewer opens on hub RAM as the stopped cog sees it, from PAR; without a link, or
+// while the cog runs (a read would take the place of its report), on the last block.
+TEST_F(HubViewerTest, OpensOnHubRamWhereTheStoppedCogsParPoints) {
+  KernelDouble& k = Connect();
+  k.SetHub(0x104, 0x5A);
+  s.debugger.mirror.cogImage[ParAddress] = 0x100;
   CommandHubViewer(s);
   EXPECT_EQ(Model().Address(), "PAR");
   EXPECT_EQ(Model().Format(), HubFormat::LongWords);
+  EXPECT_EQ(LastRead(), 0x100);
+  ASSERT_EQ(Model().Lines().size(), 128u);
+  EXPECT_EQ(Model().Lines()[0], "0100: L 00000000  W 0000 0000");
+  EXPECT_EQ(Model().Lines()[1], "0104: L 0000005A  W 005A 0000");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Model().Controls(), HubViewerBuiltInLayout());
+
+  s.debugger.execution.Run();
+  const int reads = Reads();
+  k.SetHub(0x104, 0xA5);
+  CommandHubViewer(s);
+  EXPECT_EQ(Reads(), reads) << "no read while the cog runs";
+  EXPECT_EQ(Model().Lines()[1], "0104: L 0000005A  W 005A 0000");
+}
+
+TEST_F(HubViewerTest, OpensWithoutALinkOnTheLastBlock) {
+  CommandHubViewer(s);
   ASSERT_EQ(Model().Lines().size(), 128u);
   for (int k = 0; k < 128; ++k)
     EXPECT_EQ(Model().Lines()[static_cast<std::size_t>(k)],
               HexText(static_cast<std::uint32_t>(4 * k), 4) + ": L 00000000  W 0000 0000");
-  EXPECT_TRUE(kernel->Received().empty());
-  EXPECT_EQ(Model().Controls(), HubViewerBuiltInLayout());
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(HubViewerTest, AddressTextsAndPar) {
@@ -159,7 +179,7 @@ TEST_F(HubViewerTest, FormatChangeRendersWithoutTransfer) {
   CommandHubViewer(s);
   Type("40");
   Click(HubUpdateControl);
-  ASSERT_EQ(Reads(), 1);
+  const int reads = Reads();
   for (int index = 0; index < HubFormatCount; ++index) {
     const HubFormat format = *HubFormatAt(index);
     s.viewers.hub.SetFormat(format);
@@ -167,7 +187,7 @@ TEST_F(HubViewerTest, FormatChangeRendersWithoutTransfer) {
     EXPECT_EQ(Model().Lines()[0], HubLine(s.debugger.mirror.hubBlock.data(), 0x40, 0, format));
   }
   EXPECT_EQ(Model().Lines()[0], "0040: L %00000000000000000000000001000001");
-  EXPECT_EQ(Reads(), 1);
+  EXPECT_EQ(Reads(), reads);
 }
 
 TEST_F(HubViewerTest, ShortReplyKeepsTheBlock) {

@@ -57,7 +57,11 @@ void CommandHubViewer(Session& s) {
   s.viewers.hub.Reset(HubViewerBuiltInLayout());
   s.viewers.hub.SetAddress("PAR");
   s.viewers.hub.SetFormat(HubFormat::LongWords);
-  RenderHubViewer(s);  // the block as last read; nothing goes to the target
+  // The viewer opens on hub RAM as it is, not on a block of zeros that waits for Update.
+  // While the cog runs a read could take the place of its break report in the input,
+  // so the block as last read stays until the cog stops, where every stop reads it.
+  if (s.debugger.client.Connected() && s.debugger.execution.IsStopped()) ReadHubBlock(s);
+  RenderHubViewer(s);
   detail::FollowOnTop(s, HubViewer);
 }
 
