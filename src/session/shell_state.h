@@ -66,7 +66,8 @@ struct ShellState {
   int winLeft = 0, winTop = 0, winWidth = 0, winHeight = 0;
   int hubLeft = 0, hubTop = 0, hubWidth = 0, hubHeight = 0;
   int cogLeft = 0, cogTop = 0, cogWidth = 0, cogHeight = 0;
-  int pinLeft = 0, pinTop = 0;
+  // The pin viewer's place: its built-in one until the settings give another, 0 included.
+  int pinLeft = 635, pinTop = 270;
   int regLeft = 0, regTop = 0, regWidth = 0, regHeight = 0;
   int winMode = 64;
   bool aboutShown = false;

@@ -82,10 +82,10 @@ TEST_F(StartUpTest, ViewersTakeTheirStoredPlacesOrKeepTheirOwn) {
   EXPECT_EQ(hub.top, 20);
   EXPECT_EQ(hub.innerWidth, 300);
   EXPECT_EQ(hub.innerHeight, 210);
-  // A zero width or a left edge of 0 leaves the built-in place.
+  // A zero width leaves the built-in place; a left edge of 0 is the screen's edge.
   EXPECT_EQ(windows.Geometry(CogViewer).left, BuiltInWindow(CogViewer).geometry.left);
-  EXPECT_EQ(windows.Geometry(PinViewer).left, BuiltInWindow(PinViewer).geometry.left);
-  EXPECT_EQ(windows.Geometry(PinViewer).top, BuiltInWindow(PinViewer).geometry.top);
+  EXPECT_EQ(windows.Geometry(PinViewer).left, 0);
+  EXPECT_EQ(windows.Geometry(PinViewer).top, 90);
   EXPECT_FALSE(Window(HubViewer).topmost);  // WinMode below 64
 }
 

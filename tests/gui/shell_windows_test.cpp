@@ -2,6 +2,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <optional>
 
@@ -55,6 +56,42 @@ TEST_F(ShellWindowsTest, AHugeStoredSizeStaysOnTheScreen) {
   EXPECT_EQ(g.left, area.left());
   EXPECT_LE(g.innerWidth, area.width());
   EXPECT_LE(g.innerHeight, area.height());
+}
+
+// The Registers window, from the menu or from the settings, comes with every control on
+// the screen: its built-in place is right of a narrow screen's edge.
+TEST_F(ShellWindowsTest, RegistersWindowComesWithItsButtonsOnTheScreen) {
+  const char* const settings[] = {nullptr, "[Config]\r\nWinMode=320\r\n",
+                                  "[Config]\r\nWinMode=320\r\nRegLeft=5000\r\nRegTop=5000\r\n"
+                                  "RegWidth=300\r\nRegHeight=520\r\n"};
+  for (const char* file : settings) {
+    SCOPED_TRACE(file ? file : "from the menu");
+    front.reset();
+    s.services.windows = nullptr;
+    if (file) dir.Write("VIRK.ini", file);
+    Start();
+    if (!file) RunCommand(s, CmdRegisters);
+    QApplication::processEvents();
+    ASSERT_TRUE(Windows().IsOpen(RegisterViewer));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char* name : {"control15", "control16"}) {
+      const auto* button = Frame(RegisterViewer)->findChild<QPushButton*>(name);
+      ASSERT_NE(button, nullptr) << name;
+      const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+      EXPECT_TRUE(area.contains(onScreen))
+          << button->text().toStdString() << " at " << onScreen.x() << "," << onScreen.y()
+          << " on a screen of " << area.width() << "x" << area.height();
+    }
+  }
+}
+
+// A pin viewer saved at the screen's left edge comes back there.
+TEST_F(ShellWindowsTest, PinViewerSavedAtTheLeftEdgeComesBackThere) {
+  dir.Write("VIRK.ini", "[Config]\r\nPinLeft=0\r\nPinTop=90\r\nWinMode=4\r\n");
+  Start();
+  ASSERT_TRUE(Windows().IsOpen(PinViewer));
+  EXPECT_EQ(Windows().Geometry(PinViewer).left, 0);
+  EXPECT_EQ(Windows().Geometry(PinViewer).top, 90);
 }
 
 TEST_F(ShellWindowsTest, ResizingWindowZeroFitsTheListing) {

@@ -114,7 +114,10 @@ TEST_F(PinViewerTest, OpensAt244By156AndReplacesTheAboutScreen) {
 TEST_F(PinViewerTest, PlaceFromTheSettingsAndTopmost) {
   struct Case {
     int pinLeft, pinTop, left, top;
-  } cases[] = {{100, 50, 100, 50}, {0, 50, 635, 270}, {-5, 50, 635, 270}};
+  } cases[] = {
+      {100, 50, 100, 50}, {0, 50, 0, 50}, {635, 270, 635, 270}, {-5, 50, 0, 50}, {2000, 900, 1036, 868}};
+  // A 1280 x 994 screen under a 30-pixel panel: the window stays on it whole.
+  windows.availableArea = ScreenArea{0, 30, 1280, 994};
   s.ui.SetChecked(CmdViewersOnTop, true);
   for (const Case& c : cases) {
     s.shell.pinLeft = c.pinLeft;

@@ -8,13 +8,6 @@
 
 namespace virk {
 
-namespace {
-
-constexpr int BuiltInLeft = 635;
-constexpr int BuiltInTop = 270;
-
-}  // namespace
-
 void CommandPinViewer(Session& s) {
   WindowSystem* windows = s.services.windows;
   if (!windows) return;
@@ -23,14 +16,11 @@ void CommandPinViewer(Session& s) {
   windows->SetTitle(PinViewer, "Pin Viewer");
   windows->Resize(PinViewer, PinPictureWidth, PinPictureHeight);
   // PinLeft/PinTop are the values the settings gave at start-up; moving the
-  // window later does not change where it opens.
-  if (s.shell.pinLeft > 0) {
-    const WindowGeometry g =
-        FitToScreen(*windows, {s.shell.pinLeft, s.shell.pinTop, PinPictureWidth, PinPictureHeight});
-    windows->Move(PinViewer, g.left, g.top);
-  } else {
-    windows->Move(PinViewer, BuiltInLeft, BuiltInTop);
-  }
+  // window later does not change where it opens. A left edge of 0 is a place like
+  // any other: the screen's edge.
+  const WindowGeometry g =
+      FitToScreen(*windows, {s.shell.pinLeft, s.shell.pinTop, PinPictureWidth, PinPictureHeight});
+  windows->Move(PinViewer, g.left, g.top);
   detail::FollowOnTop(s, PinViewer);
   s.shell.aboutShown = false;
   s.viewers.pins.Reset();

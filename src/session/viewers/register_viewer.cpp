@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "session/viewers/viewer_commands.h"
 #include "session/viewers/viewer_windows.h"
+#include "session/viewers/window_rules.h"
 
 namespace virk {
 
@@ -56,7 +57,13 @@ std::optional<int> WatchAddress(const Session& s, std::string_view text) {
 
 void CommandRegisters(Session& s) {
   if (!s.services.windows) return;
-  s.services.windows->Open(RegisterViewer);
+  WindowSystem& windows = *s.services.windows;
+  windows.Open(RegisterViewer);
+  // Its built-in place is for a wide screen: on a narrower one the whole window, its
+  // buttons at the right included, comes onto the screen.
+  const WindowGeometry g = FitToScreen(windows, windows.Geometry(RegisterViewer));
+  windows.Move(RegisterViewer, g.left, g.top);
+  windows.Resize(RegisterViewer, g.innerWidth, g.innerHeight);
   s.viewers.registers.Reopen();
   RefreshRegisterViewer(s);
   detail::FollowOnTop(s, RegisterViewer);
