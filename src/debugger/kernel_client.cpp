@@ -18,6 +18,12 @@ constexpr int InfoBytes = 4;
 constexpr int QuietMs = 2;
 // 511 full longs and most of the last one: enough to call it a dump.
 constexpr int DumpAcceptBytes = 2044;
+// An answer still coming when its time is up is a slow line's (a simulated board on a
+// loaded host, an adapter that holds bytes back), not a short one: it is waited for
+// while each byte follows the last within StillComingMs, for at most LateBounds times
+// the answer's own time more. Taken whole, no tail of it is left to be read as a report.
+constexpr int StillComingMs = 50;
+constexpr int LateBounds = 3;
 
 }  // namespace
 
@@ -92,20 +98,29 @@ void KernelClient::Flush() {
 }
 
 // Blocks on the port until `answerBytes` are waiting and the line has gone quiet,
-// or `boundMs` have passed, and returns what is waiting then. Bytes that still come
+// or `boundMs` have passed and the answer is no longer coming (see StillComingMs),
+// and returns what is waiting then. Bytes that still come
 // with a complete answer are its own: like those of a full wait, they are there
 // for the next flush instead of being taken for the next answer.
 int KernelClient::AwaitAnswer(int answerBytes, int boundMs) {
   Clock* clock = services_.clock;
   if (!clock) return BytesWaiting();
   const std::int64_t end = clock->NowMs() + boundMs;
+  const std::int64_t lastEnd = end + static_cast<std::int64_t>(LateBounds) * boundMs;
+  std::int64_t lastArrival = clock->NowMs();
   int waiting = BytesWaiting();
   while (device_) {
-    const std::int64_t left = end - clock->NowMs();
-    if (left <= 0) break;
+    const std::int64_t now = clock->NowMs();
+    const std::int64_t until = now < end ? end : std::min(lastEnd, lastArrival + StillComingMs);
+    const std::int64_t left = until - now;
+    if (left <= 0 || (now >= end && waiting >= answerBytes)) break;
     const std::int64_t wait = waiting < answerBytes ? left : std::min<std::int64_t>(left, QuietMs);
-    if (!WaitForInput(static_cast<int>(wait))) break;
-    waiting = BytesWaiting();
+    // Nothing in a whole wait ends a complete answer; an incomplete one waits on to its
+    // time, and past it while it still comes. A clock that does not run ends it too.
+    if (!WaitForInput(static_cast<int>(wait)) && (waiting >= answerBytes || clock->NowMs() < until)) break;
+    const int came = BytesWaiting();
+    if (came > waiting) lastArrival = clock->NowMs();
+    waiting = came;
   }
   return BytesWaiting();
 }

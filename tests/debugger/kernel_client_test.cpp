@@ -3,7 +3,9 @@
 // the time it waited, the bytes it left waiting and what it told its observer.
 #include "debugger/kernel_client.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,76 @@ TEST(KernelClient, Dump) {
       {"the device had gone", DumpText, Vanished, {}, "NoLink", 0, 0, ToldLost},
       {"no link", DumpText, {}, {}, "NoLink", 0, 0, {}, Link::None},
   });
+}
+
+// A line that brings an answer at its own pace, by the clock: `perStep` bytes every
+// `everyMs` after the request, `total` bytes in all, as a simulated board on a loaded
+// host or an adapter that holds bytes back.
+class PacedLine final : public SerialDevice {
+ public:
+  PacedLine(StepClock& clock, int perStep, int total, int everyMs)
+      : clock_(clock), perStep_(perStep), total_(total), everyMs_(everyMs) {}
+  int BytesWaiting() override { return Due() - read_; }
+  bool Write(const std::uint8_t*, std::size_t) override {
+    sentAt_ = clock_.now;
+    return true;
+  }
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    const auto n = std::min<std::size_t>(count, static_cast<std::size_t>(BytesWaiting()));
+    std::fill_n(buffer, n, 0x11);
+    read_ += static_cast<int>(n);
+    return n;
+  }
+  bool Lost() const override { return false; }
+  // The clock moves to the next byte's time, if it comes within ms.
+  bool WaitForInput(int ms) override {
+    const int before = Due();
+    if (sentAt_ < 0 || before >= total_) return false;
+    const std::int64_t next = sentAt_ + (before / perStep_ + 1) * everyMs_;
+    if (next > clock_.now + ms) return false;
+    clock_.now = next;
+    return Due() > before;
+  }
+
+ private:
+  int Due() const {
+    if (sentAt_ < 0) return 0;
+    const std::int64_t steps = (clock_.now - sentAt_) / everyMs_;
+    return static_cast<int>(std::min<std::int64_t>(total_, steps * perStep_));
+  }
+  StepClock& clock_;
+  int perStep_, total_, everyMs_;
+  std::int64_t sentAt_ = -1;
+  int read_ = 0;
+};
+
+// An answer is taken whole however slowly it comes, as long as it keeps coming;
+// one that has stopped ends the wait at its bound, as before.
+TEST(KernelClient, ASlowAnswerThatKeepsComingIsTakenWhole) {
+  struct Case {
+    const char* name;
+    int perStep, total, everyMs;
+    std::string result;
+    int waitedMs;
+  } cases[] = {
+      {"at the line's own speed", 10, 2048, 1, "done", 207},
+      {"at a quarter of it", 4, 2048, 1, "done", 512},
+      {"in bursts 40 ms apart", 200, 2048, 40, "done", 440},
+      {"half of it, then nothing", 10, 1024, 1, "ShortAnswer 1024", 250},
+      {"a trickle that never ends", 1, 1000000, 45, "ShortAnswer 22", 1000},
+      {"bursts too far apart", 400, 2048, 60, "ShortAnswer 1600", 290},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepClock clock;
+    Services services;
+    services.clock = &clock;
+    KernelClient client{services};
+    client.Attach(std::make_unique<PacedLine>(clock, c.perStep, c.total, c.everyMs));
+    const LinkResult<CogWords> dump = client.Dump();
+    EXPECT_EQ(dump ? std::string("done") : ErrorText(dump.error()), c.result);
+    EXPECT_EQ(clock.now, c.waitedMs);
+  }
 }
 
 TEST(KernelClient, ReadHub) {
