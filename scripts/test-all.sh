@@ -13,22 +13,9 @@ passed=0
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-# Runs ctest on a build dir and adds its count of passed tests to the total. Tests that
-# fail are run once more, alone, and named: several tests drive real X servers, ptys and
-# child processes in real time, and a loaded host can starve one of them. A test that
-# fails twice fails the run.
-run_suite() {
-  local dir=$1 log="$logs/$(basename "$1").log"
-  local total
-  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"; then
-    echo "== failed once, run again alone:"
-    sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \(.*\)$/  \1/p' "$log"
-    ctest --test-dir "$dir" --output-on-failure --rerun-failed 2>&1 | tee "$log.again"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
-  fi
-  total=$(sed -nE 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | head -1)
-  passed=$((passed + total))
-}
+# run_suite DIR runs a build dir's suite, reruns what failed once and names it in the
+# summary line.
+source scripts/suite.sh
 
 # Every build here fails on a compiler warning; a user's own build only warns.
 echo "== build and test"
@@ -51,4 +38,4 @@ bash scripts/package-test.sh build | tee "$logs/package.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 passed=$((passed + $(sed -nE 's/^package: ([0-9]+) passed.*/\1/p' "$logs/package.log")))
 
-echo "tests: $passed passed, 0 failed"
+summary_line
