@@ -65,9 +65,11 @@ TEST(Documents, EveryProgramIsNamedWhereAUserLooksForIt) {
     const std::string page = ReadSource("docs/man/" + program + ".1");
     ASSERT_FALSE(page.empty());
     const std::string seeAlso = Section(page, "SEE ALSO");
-    for (const std::string& other : programs)
-      if (other != program)
+    for (const std::string& other : programs) {
+      if (other != program) {
         EXPECT_NE(seeAlso.find(".BR " + Roff(other) + " (1)"), std::string::npos) << other;
+      }
+    }
   }
 }
 
