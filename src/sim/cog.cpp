@@ -62,7 +62,12 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
     runEnd_ = std::min(until, time + ChainClocks);
     chaining_ = true;
     countedTo_ = time;
-    RunFrom<CounterWork::None>(State());
+    // Instructions skipped before the first one that runs count their clocks too.
+    if (counterWork_) {
+      RunFrom<CounterWork::Due>(State());
+    } else {
+      RunFrom<CounterWork::None>(State());
+    }
     chaining_ = false;
     runEnd_ = 0;
     count += chained_;

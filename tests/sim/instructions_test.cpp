@@ -278,6 +278,40 @@ TEST(Counters, WritesTakeEffectAtTheEndOfTheWritingInstruction) {
   }
 }
 
+// Every clock counts, also the four of an instruction that does not run: a run that starts on
+// skipped instructions reads PHS as one that steps through them does.
+TEST(Counters, SkippedInstructionsCountTheirClocks) {
+  constexpr std::uint32_t Nco = 0b00100u << 26;
+  const std::uint32_t nop = 0;
+  const std::uint32_t ifCMove = Word(MOV, WR | IMM, 23, 1, 0b1100);  // C is clear: skipped
+  struct SkipCase {
+    const char* name;
+    std::vector<std::uint32_t> between;  // after MOV PHSA,#0, before the read
+    std::uint32_t read;
+  };
+  const SkipCase cases[] = {
+      {"none", {}, 2},
+      {"one NOP", {nop}, 6},
+      {"two NOPs", {nop, nop}, 10},
+      {"a NOP after a move", {Word(MOV, WR | IMM, 24, 1), nop}, 10},
+      {"a failed condition", {ifCMove}, 6},
+      {"three skipped", {ifCMove, nop, ifCMove}, 14},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.cog.Poke(reg::Ctra, Nco);
+    b.cog.Poke(reg::Frqa, 1);
+    std::uint32_t at = 12;
+    b.cog.ram[at++] = Word(MOV, WR | IMM, reg::Phsa, 0);
+    for (std::uint32_t w : c.between) b.cog.ram[at++] = w;
+    b.cog.ram[at] = Word(MOV, WR, 22, reg::Phsa);
+    b.cog.ram[at + 1] = Word(JMPRET, IMM, 0, at + 1);
+    b.cog.RunUntil(b.cog.time + 200);
+    EXPECT_EQ(b.cog.ram[22], c.read);
+  }
+}
+
 TEST(Pipeline, ChangingTheNextInstructionRunsTheOldOne) {
   Bench b;
   b.cog.ram[12] = Word(MOVS, WR | IMM, 13, 7);  // patches the very next instruction
