@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sim/propeller.h"
+#include "sim/uart.h"
 
 namespace virk::sim {
 
@@ -13,6 +14,8 @@ std::vector<std::uint8_t> RunBooted(const LoadedProgram& program, std::uint32_t 
     chip = std::make_unique<Propeller>();
     chip->LoadHub(program.hub);
     chip->SetClock(program.clockFrequency, program.clockMode);
+    // Nothing is on the serial line, which the adapter's pull-ups hold high at rest.
+    chip->SetExternalInputs(1u << ReceivePin | 1u << TransmitPin);
     chip->Boot();
   };
   boot();
