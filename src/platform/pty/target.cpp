@@ -107,6 +107,9 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
   };
   LinePacer line(SteadyClock::now());
   NoteWriter notes(err);
+  // The board stays at reset until a peer first opens the line, so that what the program sends
+  // from its start reaches someone.
+  bool atReset = pty.WatchingPeers() && !pty.HasPeer();
 
   for (;;) {
     const auto wall = SteadyClock::now();
@@ -114,7 +117,10 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     std::uint64_t next = 0;
     const bool runnable = board.NextActivity(next);
     const auto due = board.DueAt();
-    if (fast) {
+    if (atReset) {
+      baseWall = wall;
+      baseClock = board.Now();
+    } else if (fast) {
       if (runnable) {
         (void)board.RunUntil(std::max(board.Now(), next) + FastSlice);
       } else if (due) {
@@ -157,7 +163,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
 
     // Wait for the line, a signal or the next piece of work.
     nanoseconds wait = nanoseconds::max();
-    if (board.NextActivity(next) || board.DueAt()) wait = fast ? nanoseconds(0) : RealTimeSlice;
+    if (!atReset && (board.NextActivity(next) || board.DueAt())) wait = fast ? nanoseconds(0) : RealTimeSlice;
     if (const auto wake = board.WakeInMs(wallMs()))
       wait = std::min<nanoseconds>(wait, std::chrono::milliseconds(*wake));
     if (const auto byte = line.Wait(SteadyClock::now(), paced())) wait = std::min(wait, *byte);
@@ -178,6 +184,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       if (read(signals.Fd(), &info, sizeof info) > 0) break;
     }
     if ((fds[1].revents & POLLIN) && pty.TakePeerEvents()) line.Clear();
+    if (pty.HasPeer()) atReset = false;
     if (fds[2].revents & POLLIN) {
       std::uint8_t buffer[4096];
       const ssize_t n = pty.Read(buffer);

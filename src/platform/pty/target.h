@@ -25,7 +25,8 @@ struct TargetOptions {
 using BoardMaker = std::function<Result<std::unique_ptr<sim::Board>, std::string>()>;
 
 // Serves the board `makeBoard` makes on a new pseudo-terminal until SIGTERM, SIGINT or SIGHUP.
-// Writes the device path as one line to `out` once the terminal is ready, notes to `err`.
+// Writes the device path as one line to `out` once the terminal is ready, notes to `err`. The
+// board stays at reset until a peer first opens the terminal.
 // Returns the process exit code: 0 after a signal, 2 when the terminal, the link or the board
 // cannot be set up.
 int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::ostream& out,
