@@ -51,6 +51,8 @@ class CogBus {
   virtual std::uint32_t Pins() const = 0;
   // A cog changed what it drives onto the pins (OUTA, DIRA or a counter output) at `now`.
   virtual void OutputsChanged(int cog, std::uint64_t now) = 0;
+  // Whether anything but cog `cog` looks at the pins: another cog, or a line at them.
+  virtual bool PinsWatched(int cog) const = 0;
 };
 
 }  // namespace virk::sim

@@ -35,6 +35,7 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t parValue, st
   samplesPins_ = false;
   counterOut_ = 0;
   wait_ = CogWait::None;
+  counted_ = {};
   prefetchStale_ = NoAddress;
   videoFrameEnd = 0;
   stopRequested = false;
@@ -44,9 +45,12 @@ void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t parValue, st
 
 std::uint64_t Cog::RunUntil(std::uint64_t until) {
   if (time >= until) return 0;
-  // Only the first step can re-try a wait: any later one that waits ends the run.
+  runUntil_ = until;
+  // Only the first step can re-try a wait: any later one that waits ends the run. Going on with a
+  // counted wait is no new instruction.
+  const bool resumes = wait_ == CogWait::Count;
   Step();
-  std::uint64_t count = 1;
+  std::uint64_t count = resumes ? 0 : 1;
   while (time < until && !Trapped() && wait_ == CogWait::None && !stopRequested) {
     if (prefetchStale_ != NoAddress) [[unlikely]] {
       // Fetch finds the word that was fetched before the last instruction wrote over it.
@@ -75,6 +79,7 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
     if (counterWork_) [[unlikely]]
       ApplyCounterWrites();
   }
+  runUntil_ = 0;
   return count;
 }
 
@@ -119,7 +124,8 @@ std::pair<std::uint32_t, std::uint32_t> HubBytes(std::uint32_t word, std::uint32
 }  // namespace
 
 const Cog::HubLimits& Cog::FreshLimits() const {
-  const std::uint64_t slot = HubSlot();
+  // A counted wait reaches the hub no earlier than the instruction after it.
+  const std::uint64_t slot = wait_ == CogWait::Count ? HubSlotAt(id_, counted_.end) : HubSlot();
   HubLimits& l = limits_;
   l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, false, {}};
   const auto write = static_cast<std::size_t>(HubAccess::Write),
@@ -241,7 +247,15 @@ void Cog::OutputsMayHaveChanged() {
   }
 }
 
-void Cog::PinsChanged(std::uint64_t now) {
+void Cog::PinsChanged(std::uint64_t now, std::uint32_t before) {
+  if (wait_ == CogWait::Count) {
+    // The counters saw the old levels up to the change; the pause moves up to it.
+    if (countersReadPins_ && now > time) {
+      AdvanceCounters(now - time, before);
+      time = now;
+    }
+    return;
+  }
   if (wait_ != CogWait::Pins) return;
   const std::uint32_t d = ram[Dest(waitWord_)];
   const std::uint32_t s = Source(waitWord_);
@@ -271,7 +285,7 @@ std::uint64_t Cog::VideoFrameClocks() const {
 }
 
 void Cog::FinishCounters(std::uint64_t clocks) {
-  if (countersOn_) AdvanceCounters(clocks);
+  if (countersOn_) AdvanceCounters(clocks, countersReadPins_ ? bus_.Pins() : 0);
   if (counterWrites_.mask != 0) ApplyCounterWrites();
 }
 
@@ -314,8 +328,7 @@ void Cog::UpdateCounterState() {
 
 // The counters are brought up to date after each instruction with the pins as they are then; an
 // edge detector sees at most one edge per instruction. The PLL's own output is not modelled.
-void Cog::AdvanceCounters(std::uint64_t clocks) {
-  const std::uint32_t pins = countersReadPins_ ? bus_.Pins() : 0;
+void Cog::AdvanceCounters(std::uint64_t clocks, std::uint32_t pins) {
   std::uint32_t out = 0;
   for (Counter& k : ctr_) {
     const std::uint32_t mode = (k.ctr >> 26) & 31u;
@@ -365,6 +378,49 @@ void Cog::AdvanceCounters(std::uint64_t clocks) {
     counterOut_ = out;
     OutputsMayHaveChanged();
   }
+}
+
+}  // namespace virk::sim
+
+namespace virk::sim {
+
+std::uint64_t Cog::ClocksToOutputChange() const {
+  std::uint64_t least = 0;
+  for (const Counter& k : ctr_) {
+    const std::uint32_t mode = (k.ctr >> 26) & 31u;
+    if (mode < 4 || mode > 7 || k.frq == 0) continue;  // NCO and DUTY drive their pins
+    std::uint32_t pins = 1u << (k.ctr & 31u);
+    if (mode == 5 || mode == 7) pins |= 1u << ((k.ctr >> 9) & 31u);
+    if ((dira_ & pins) == 0) continue;
+    std::uint64_t clocks = 1;  // an FRQ this large changes the output about every clock
+    if (k.frq < 0x8000'0000u) {
+      // NCO: bit 31 of PHS, which flips when the low 31 bits carry. DUTY: the carry out of PHS, one
+      // clock high at a time.
+      const std::uint64_t left =
+          mode <= 5 ? (std::uint64_t{1} << 31) - (k.phs & 0x7FFF'FFFFu) : (std::uint64_t{1} << 32) - k.phs;
+      if (mode <= 5 || !k.carry) clocks = (left + k.frq - 1) / k.frq;
+    }
+    least = least == 0 ? clocks : std::min(least, clocks);
+  }
+  return least;
+}
+
+std::uint64_t Cog::CountedPause(std::uint64_t now, const CountedWait& wait) const {
+  // Under the debugger, or outside RunUntil, the wait is one step as ever.
+  if (!countersOn_ || runUntil_ == 0 || trapBelow != 0) return wait.end;
+  // Outputs nobody looks at may change late.
+  const std::uint64_t change = bus_.PinsWatched(id_) ? ClocksToOutputChange() : 0;
+  if (change == 0 && !countersReadPins_) return wait.end;
+  // The run's end keeps the pins' changes in order with the other cogs'.
+  std::uint64_t pause = std::min(wait.end, std::max(runUntil_, now + 1));
+  if (change != 0) pause = std::min(pause, now + change);
+  return pause;
+}
+
+std::uint64_t Cog::PinHorizon() const {
+  if (wait_ != CogWait::Count) return NextSharedClock();
+  const std::uint64_t change = ClocksToOutputChange();
+  return change == 0 ? counted_.end : std::min(counted_.end, time + change);
 }
 
 }  // namespace virk::sim

@@ -72,8 +72,10 @@ struct AluOut {
 };
 
 // Pins: blocked in WAITPEQ/WAITPNE until another cog changes the pins. Hub: a hub instruction waits
-// until the cogs whose hub slots come first have had them (see hubHorizon).
-enum class CogWait : std::uint8_t { None, Pins, Hub };
+// until the cogs whose hub slots come first have had them (see hubHorizon). Count: in a WAITCNT
+// whose counters drive pins or look at them, which goes on in steps so that they do it at their own
+// clocks.
+enum class CogWait : std::uint8_t { None, Pins, Hub, Count };
 
 // No hub slot is too late: the cog runs alone or outside the chip's scheduler.
 inline constexpr std::uint64_t NoHorizon = ~std::uint64_t{0};
@@ -141,16 +143,24 @@ class Cog {
   }
 
   // Clears a pending wait (the kernel took the cog over).
-  void CancelWait() { wait_ = CogWait::None; }
+  void CancelWait() {
+    wait_ = CogWait::None;
+    counted_.end = 0;
+  }
   CogWait Waiting() const { return wait_; }
   // The clock of the cog's next access to something other cogs share: the hub slot it waits for,
   // else the start of its next instruction.
   std::uint64_t NextSharedClock() const { return wait_ == CogWait::Hub ? HubSlot() : time; }
+  // The clock of the cog's next change of the pins or look at them that the other cogs must not
+  // run past: in a counted wait, the next change of a counter's output or the end of the wait (its
+  // counters see the pins change as it happens, PinsChanged); else NextSharedClock.
+  std::uint64_t PinHorizon() const;
   // True once the cog has looked at the pins (INA, a pin wait or a counter that samples them)
   // since it started.
   bool SamplesPins() const { return samplesPins_; }
-  // Pins changed at `now`: a cog blocked in WAITPEQ/WAITPNE checks its condition again.
-  void PinsChanged(std::uint64_t now);
+  // Pins changed at `now` from `before`: a cog blocked in WAITPEQ/WAITPNE checks its condition
+  // again, the counters of a counted wait run up to the change.
+  void PinsChanged(std::uint64_t now, std::uint32_t before);
 
   // What the cog drives onto the pins: (OUTA | counter outputs) & DIRA.
   std::uint32_t PinOutputs() const { return (outa_ | counterOut_) & dira_; }
@@ -249,6 +259,24 @@ class Cog {
     samplesPins_ = true;
   }
   void Unblock() { wait_ = CogWait::None; }
+  // WAITCNT with the clock its instruction ends at and the result it writes then. While the
+  // counters need it, the wait goes on from one pause to the next (a counted wait) and this holds
+  // what its first step found.
+  struct CountedWait {
+    std::uint64_t end = 0;  // 0: no counted wait in progress
+    std::uint32_t result = 0;
+    bool carry = false;
+  };
+  const CountedWait& CountedWaitInProgress() const { return counted_; }
+  // Where the WAITCNT that starts (or goes on) at `now` pauses next: `wait.end` once it is over.
+  std::uint64_t CountedPause(std::uint64_t now, const CountedWait& wait) const;
+  void PauseCounted(std::uint32_t word, const CountedWait& wait) {
+    EndChain();
+    wait_ = CogWait::Count;
+    waitWord_ = word;
+    counted_ = wait;
+  }
+  void EndCounted() { counted_.end = 0; }
   // The clock at which a hub instruction starting at `time` gets the hub: the first clock from its
   // fourth on that is this cog's slot (cog n has the clocks 2n modulo 16).
   std::uint64_t HubSlot() const { return HubSlotAt(id_, time); }
@@ -395,7 +423,9 @@ class Cog {
   // After an instruction of `clocks`: the counters run, then the counter writes take effect.
   void FinishCounters(std::uint64_t clocks);
   void ApplyCounterWrites();
-  void AdvanceCounters(std::uint64_t clocks);
+  void AdvanceCounters(std::uint64_t clocks, std::uint32_t pins);
+  // Clocks until a counter's output on a pin the cog drives may change; 0: it will not.
+  std::uint64_t ClocksToOutputChange() const;
   void UpdateCounterState();
   void OutputsMayHaveChanged();
 
@@ -425,6 +455,9 @@ class Cog {
   std::uint64_t chained_ = 0;
   bool chaining_ = false;
   std::uint64_t countedTo_ = 0;
+  // The clock RunUntil runs to, 0 outside it: a counted wait pauses there at the latest.
+  std::uint64_t runUntil_ = 0;
+  CountedWait counted_;
   // Limits' last answer and the state it holds for: a cog's state only changes when it runs, and
   // every run moves its clock on or makes it wait. Start and Poke forget it.
   mutable HubLimits limits_{};

@@ -35,18 +35,32 @@ struct WaitForPins {
   }
 };
 
-// Waits until the system counter equals D (at most 2^32 clocks), then adds S to D.
+// Waits until the system counter equals D (at most 2^32 clocks), then adds S to D. While counters
+// drive pins or look at them, the wait goes on in pauses (Cog::CountedPause).
 struct WaitcntRoutine {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
-    const std::uint32_t d = cog.ram[Cog::Dest(w)];
-    const std::uint32_t s = cog.Source<Bits>(w, st);
-    const std::uint64_t first = st.time + 3;
-    const std::uint64_t match = first + static_cast<std::uint32_t>(d - static_cast<std::uint32_t>(first));
-    const auto a = Adder(d, s, 0);
-    cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
+    Cog::CountedWait wait = cog.CountedWaitInProgress();
+    if (wait.end == 0) {
+      const std::uint32_t d = cog.ram[Cog::Dest(w)];
+      const std::uint32_t s = cog.Source<Bits>(w, st);
+      const std::uint64_t first = st.time + 3;
+      const std::uint64_t match = first + static_cast<std::uint32_t>(d - static_cast<std::uint32_t>(first));
+      const auto a = Adder(d, s, 0);
+      wait = {match + 3, a.r, a.carry};
+    }
+    const std::uint64_t pause = cog.CountedPause(st.time, wait);
+    if (pause < wait.end) [[unlikely]] {
+      // The counters run up to the pause with the instruction not yet done.
+      cog.PauseCounted(w, wait);
+      CogState paused = st;
+      paused.time = pause;
+      return paused;
+    }
+    cog.EndCounted();
+    cog.Store<Bits>(w, {wait.result, wait.carry, wait.result == 0}, st);
     CogState next = Cog::Next(st, 0);
-    next.time = match + 3;
+    next.time = wait.end;
     return next;
   }
 };

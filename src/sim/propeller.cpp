@@ -118,10 +118,13 @@ struct Least {
 // slot shows what it waits to touch and, from its code, where its next accesses can come; the
 // others may run past its slot as long as they keep clear of those bytes. While one cog looks at
 // pins that another drives, the cogs also take turns instruction by instruction, so that every pin
-// change is seen within the instruction it happens in.
+// change is seen within the instruction it happens in. A cog in a counted wait changes the pins
+// only when a counter output does and its counters see changes as they happen, so the others may
+// run up to its next change.
 RunStop Propeller::RunUntil(std::uint64_t until) {
   for (;;) {
     Least clock;  // where each cog is: the next cog to run has the earliest
+    Least pinClock;
     std::uint8_t drivers = 0;
     std::uint8_t samplers = 0;
     std::uint8_t runnable = 0;
@@ -133,6 +136,7 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
       if (Runnable(id)) {
         runnable |= static_cast<std::uint8_t>(1u << id);
         clock.Add(id, k.NextSharedClock());
+        pinClock.Add(id, k.PinHorizon());
       }
     }
     const int first = clock.id;
@@ -142,8 +146,9 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1) {
       cogs_[static_cast<std::size_t>(std::countr_zero(others))]->LimitHubOf(c);
     }
-    const bool coupled = clock.second != NoHorizon && PinsCoupled(drivers, samplers);
-    const std::uint64_t sliceEnd = coupled ? std::min(until, clock.second + 1) : until;
+    const std::uint64_t othersPins = pinClock.id == first ? pinClock.second : pinClock.value;
+    const bool coupled = othersPins != NoHorizon && PinsCoupled(drivers, samplers);
+    const std::uint64_t sliceEnd = coupled ? std::min(until, othersPins + 1) : until;
     if (modes_[static_cast<std::size_t>(first)] == CogMode::Spin) {
       spin_[static_cast<std::size_t>(first)]->RunUntil(sliceEnd);
     } else {
@@ -426,6 +431,14 @@ void Propeller::ApplyPendingSelfAction(int id) {
   }
 }
 
+bool Propeller::PinsWatched(int cog) const {
+  if (pinWatcher_) return true;
+  for (int id = 0; id < CogCount; ++id) {
+    if (id != cog && Emulated(id) && cogs_[static_cast<std::size_t>(id)]->SamplesPins()) return true;
+  }
+  return false;
+}
+
 void Propeller::OutputsChanged(int, std::uint64_t now) {
   std::uint32_t out = 0;
   std::uint32_t dir = 0;
@@ -436,13 +449,14 @@ void Propeller::OutputsChanged(int, std::uint64_t now) {
   }
   const std::uint32_t pins = out | (externalInputs_ & ~dir);
   if (pins == pins_) return;
+  const std::uint32_t before = pins_;
   pins_ = pins;
   if (pinWatcher_) pinWatcher_(pins, now);
   // A cog that a wait releases may change the pins itself; the outer call keeps the order.
   if (notifying_) return;
   notifying_ = true;
   for (int id = 0; id < CogCount; ++id) {
-    if (Emulated(id)) cogs_[static_cast<std::size_t>(id)]->PinsChanged(now);
+    if (Emulated(id)) cogs_[static_cast<std::size_t>(id)]->PinsChanged(now, before);
   }
   notifying_ = false;
 }

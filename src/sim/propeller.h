@@ -120,6 +120,7 @@ class Propeller final : public CogBus {
   HubAnswer StaleBus() const override { return stale_; }
   std::uint32_t Pins() const override { return pins_; }
   void OutputsChanged(int cog, std::uint64_t now) override;
+  bool PinsWatched(int cog) const override;
 
  private:
   bool Runnable(int id) const;

@@ -281,5 +281,66 @@ TEST(Chip, PinsAreTheOrOfTheCogsOutputs) {
   EXPECT_EQ(chip.Pins(), 0b10000u);
 }
 
+// Counters run every clock, also while their cog waits in WAITCNT. Cog 1 drives P0 from an NCO of
+// 1024 clocks a period (FRQA = 2^22): it starts at clock 12, so P0 rises at 524 + 1024k and falls
+// 512 clocks later, while the cog spends nearly all its time in waits of 30000 clocks.
+constexpr std::uint32_t Tone[] = {
+    Word(MOV, WR | IMM, reg::Dira, 1),  // 0
+    Word(MOV, WR, reg::Frqa, 8),        // 1
+    Word(MOV, WR, reg::Ctra, 9),        // 2 NCO from the end of this instruction, clock 12
+    Word(MOV, WR, 11, reg::Cnt),        // 3
+    Word(ADD, WR | IMM, 11, 100),       // 4
+    Word(WAITCNT, WR, 11, 10),          // 5
+    Word(JMPRET, IMM, 0, 5),            // 6
+    0,                                  // 7
+    1u << 22,                           // 8 FRQA
+    0b00100u << 26,                     // 9 NCO on P0
+    30000,                              // 10 the wait
+    0,                                  // 11
+};
+
+TEST(Chip, CounterDrivesItsPinWhileItsCogWaits) {
+  Propeller chip;
+  std::vector<std::uint64_t> changes;
+  chip.WatchPins([&](std::uint32_t pins, std::uint64_t now) {
+    if (((pins & 1u) != 0) != (changes.size() % 2 == 1)) changes.push_back(now);
+  });
+  chip.StartCog(1, Tone, 0, 0);
+  chip.RunUntil(80000);
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t t = 524; t < 80000; t += 512) expected.push_back(t);
+  EXPECT_EQ(changes, expected);
+}
+
+// Cog 2 counts P0 in a window of 20480 clocks while it waits: a rising edge detector (mode 01010)
+// sees the 20 edges in it, a level detector (01000) its 20 times 512 clocks high. Its PHSA is
+// cleared at clock 20 and read at 20500; P0 rises at 524 + 1024k up to 19980 and falls at 20492.
+TEST(Chip, CountersSeeThePinsWhileTheirCogWaits) {
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0b01010u, 20}, {0b01000u, 20 * 512}};
+  for (const auto& [mode, count] : cases) {
+    SCOPED_TRACE(mode);
+    Propeller chip;
+    const std::uint32_t counter[] = {
+        Word(MOV, WR, reg::Ctra, 9),        // 0 on P0
+        Word(MOV, WR | IMM, reg::Frqa, 1),  // 1
+        Word(MOV, WR, 11, reg::Cnt),        // 2 CNT 10
+        Word(ADD, WR, 11, 10),              // 3
+        Word(MOV, WR | IMM, reg::Phsa, 0),  // 4 cleared from clock 20 on
+        Word(WAITCNT, WR | IMM, 11, 0),     // 5 until 20497, over at 20500
+        Word(MOV, WR, 12, reg::Phsa),       // 6
+        Word(JMPRET, IMM, 0, 7),            // 7
+        0,                                  // 8
+        mode << 26,                         // 9
+        20480 + 7,                          // 10
+    };
+    chip.StartCog(1, Tone, 0, 0);
+    chip.StartCog(2, counter, 0, 0);
+    // Both cogs are under way before either waits, as a program sets up its counters first.
+    chip.RunUntil(16);
+    chip.RunUntil(40000);
+    EXPECT_EQ(chip.CogAt(2).pc, 7u);
+    EXPECT_EQ(chip.CogAt(2).ram[12], count);
+  }
+}
 }  // namespace
 }  // namespace virk::sim::test
