@@ -53,27 +53,34 @@ void BM_MixedProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedProgram);
 
-// A program of Spin code and two drivers, booted as the chip boots it: the top object's method
-// starts `driver` twice with COGNEW, each with a mailbox in DAT for PAR, and then writes CNT into
-// both mailboxes for ever. Reports how many seconds of an 80 MHz chip one second of the host
-// emulates.
-void SpinAndTwoDrivers(benchmark::State& state, std::vector<std::uint32_t> driver) {
-  // The object: its header long, one method long, DAT (two mailboxes of two longs, the driver),
-  // then the method's bytecodes.
-  constexpr std::uint32_t Pbase = 0x10, Dat = 8, Mailbox0 = Dat, Mailbox1 = Dat + 8, Driver = Dat + 16;
-  const std::uint8_t spin[] = {
-      0x34, 0xC7, Driver, 0xC7,     Mailbox0, 0x2C,  // COGNEW(@driver, @mailbox0)
-      0x34, 0xC7, Driver, 0xC7,     Mailbox1, 0x2C,  // COGNEW(@driver, @mailbox1)
-      0x3F, 0x91, 0xC5,   Mailbox0,                  // mailbox0 := CNT
-      0x3F, 0x91, 0xC5,   Mailbox1,                  // mailbox1 := CNT
-      0x04, 0x76,                                    // and again
+// A program of Spin code and `count` drivers, booted as the chip boots it: the top object's method
+// starts `driver` `count` times with COGNEW, each with a mailbox of two longs in DAT for PAR, and
+// then writes CNT into the first two mailboxes for ever. Reports how many seconds of an 80 MHz chip
+// one second of the host emulates.
+void SpinAndDrivers(benchmark::State& state, const std::vector<std::uint32_t>& driver, int count) {
+  // The object: its header long, one method long, DAT (the mailboxes, the driver), then the
+  // method's bytecodes.
+  constexpr std::uint32_t Pbase = 0x10, Dat = 8, Mailbox0 = Dat, Mailbox1 = Dat + 8;
+  const auto drivers = static_cast<std::uint32_t>(count);
+  const std::uint32_t driverAt = Dat + 8 * drivers;
+  std::vector<std::uint8_t> spin;
+  for (std::uint32_t i = 0; i < drivers; ++i) {
+    const auto box = static_cast<std::uint8_t>(Dat + 8 * i);
+    const std::uint8_t start[] = {0x34, 0xC7, static_cast<std::uint8_t>(driverAt), 0xC7, box, 0x2C};
+    spin.insert(spin.end(), std::begin(start), std::end(start));  // COGNEW(@driver, @mailbox)
+  }
+  const std::uint8_t loop[] = {
+      0x3F, 0x91, 0xC5, Mailbox0,  // mailbox0 := CNT
+      0x3F, 0x91, 0xC5, Mailbox1,  // mailbox1 := CNT
+      0x04, 0x76,                  // and again
   };
-  std::vector<std::uint8_t> hub(Pbase + Driver, 0);
+  spin.insert(spin.end(), std::begin(loop), std::end(loop));
+  std::vector<std::uint8_t> hub(Pbase + driverAt, 0);
   for (std::uint32_t v : driver) {
     for (int k = 0; k < 4; ++k) hub.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
   }
   const auto code = static_cast<std::uint32_t>(hub.size() - Pbase);
-  hub.insert(hub.end(), std::begin(spin), std::end(spin));
+  hub.insert(hub.end(), spin.begin(), spin.end());
   hub.resize((hub.size() + 3) & ~std::size_t{3}, 0);
   const auto length = static_cast<std::uint32_t>(hub.size() - Pbase);
   auto put = [&](std::uint32_t at, std::uint32_t v, int bytes) {
@@ -98,9 +105,14 @@ void SpinAndTwoDrivers(benchmark::State& state, std::vector<std::uint32_t> drive
   for (auto _ : state) chip.RunUntil(chip.Now() + (1u << 22));
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(chip.Now()) / Clock, benchmark::Counter::kIsRate);
-  if (chip.Mode(1) != virk::sim::CogMode::Pasm || chip.Mode(2) != virk::sim::CogMode::Pasm) {
-    state.SkipWithError("the Spin code did not start both drivers");
+  for (int id = 1; id <= count; ++id) {
+    if (chip.Mode(id) != virk::sim::CogMode::Pasm)
+      state.SkipWithError("the Spin code did not start every driver");
   }
+}
+
+void SpinAndTwoDrivers(benchmark::State& state, std::vector<std::uint32_t> driver) {
+  SpinAndDrivers(state, driver, 2);
 }
 
 constexpr std::uint32_t Par = 0x1F0;
@@ -126,5 +138,85 @@ BENCHMARK_CAPTURE(SpinAndTwoDrivers, mailbox,
 BENCHMARK_CAPTURE(SpinAndTwoDrivers, polling,
                   {Word(RDLONG, WR | WZ, 20, Par), (Word(JMP, IMM, 0, 0) & ~(0xFu << 18)) | IfZ,
                    Word(JMP, IMM, 0, 0)});
+
+constexpr std::uint32_t Ina = 0x1F2;
+constexpr std::uint32_t AND = 0b011000, ROR = 0b001000, TEST = AND;
+
+// Runs `chip` for the benchmark's iterations and reports it against real time.
+void RunChip(benchmark::State& state, virk::sim::Propeller& chip) {
+  for (auto _ : state) chip.RunUntil(chip.Now() + (1u << 22));
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(chip.Now()) / Clock, benchmark::Counter::kIsRate);
+}
+
+// Eight cogs that do little but go to the hub: each reads, bumps and writes back a long of its
+// own and reads one they all share.
+void BM_HubHeavyEightCogs(benchmark::State& state) {
+  virk::sim::Propeller chip;
+  for (int id = 0; id < 8; ++id) {
+    std::vector<std::uint32_t> image = {
+        Word(RDLONG, WR, 20, 30),    // 0
+        Word(ADD, WR | IMM, 20, 1),  // 1
+        Word(WRLONG, 0, 20, 30),     // 2
+        Word(RDLONG, WR, 21, 31),    // 3
+        Word(JMP, IMM, 0, 0),        // 4
+    };
+    image.resize(32, 0);
+    image[30] = 0x1000 + 0x100 * static_cast<std::uint32_t>(id);
+    image[31] = 0x2000;
+    chip.StartCog(id, image, 0, 0);
+  }
+  RunChip(state, chip);
+}
+BENCHMARK(BM_HubHeavyEightCogs);
+
+// Seven drivers shaped as a hash's rounds beside the Spin code: each reads sixteen longs from its
+// mailbox on, works twenty instructions on each and writes a result beside its mailbox, so that
+// from each hub access the code runs far before the next one.
+void BM_ShaStyleSevenCogsAndSpin(benchmark::State& state) {
+  std::vector<std::uint32_t> driver = {
+      Word(MOV, WR, 40, Par),       // 0
+      Word(MOV, WR, 48, Par),       // 1
+      Word(ADD, WR | IMM, 48, 4),   // 2
+      Word(MOV, WR | IMM, 41, 16),  // 3
+      Word(RDLONG, WR, 42, 40),     // 4 round
+  };
+  for (int i = 0; i < 5; ++i) {
+    driver.push_back(Word(ROR, WR | IMM, 43, 6));
+    driver.push_back(Word(XOR, WR, 43, 44));
+    driver.push_back(Word(ADD, WR, 44, 42));
+    driver.push_back(Word(AND, WR, 45, 43));
+  }
+  const auto round = 4u;
+  driver.push_back(Word(WRLONG, 0, 43, 48));
+  driver.push_back(Word(ADD, WR | IMM, 40, 4));
+  driver.push_back(Word(DJNZ, WR | IMM, 41, round));
+  driver.push_back(Word(JMP, IMM, 0, 0));
+  SpinAndDrivers(state, driver, 7);
+}
+BENCHMARK(BM_ShaStyleSevenCogsAndSpin);
+
+// A float library's cog and a serial driver's cog, both polling their hub mailboxes for commands
+// that do not come; the serial cog also looks at its receive pin.
+void BM_FloatAndSerialPolling(benchmark::State& state) {
+  virk::sim::Propeller chip;
+  std::vector<std::uint32_t> math = {
+      Word(RDLONG, WR | WZ, 20, Par),                // 0
+      (Word(JMP, IMM, 0, 0) & ~(0xFu << 18)) | IfZ,  // 1
+      Word(JMP, IMM, 0, 0),                          // 2
+  };
+  std::vector<std::uint32_t> serial = {
+      Word(TEST, WZ, 30, Ina),                       // 0 the receive pin
+      Word(RDLONG, WR | WZ, 20, Par),                // 1 a byte to send
+      (Word(JMP, IMM, 0, 0) & ~(0xFu << 18)) | IfZ,  // 2
+      Word(JMP, IMM, 0, 0),                          // 3
+  };
+  serial.resize(31, 0);
+  serial[30] = 1u << 31;
+  chip.StartCog(1, math, 0x1000, 0);
+  chip.StartCog(2, serial, 0x1010, 0);
+  RunChip(state, chip);
+}
+BENCHMARK(BM_FloatAndSerialPolling);
 
 }  // namespace
