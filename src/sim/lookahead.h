@@ -23,14 +23,16 @@ struct HubLookahead {
 
 // One cog's looks past its hub instructions. A look holds again, shifted to the new slot, while
 // the cog waits at the same word and the words it read are unchanged: a cog mostly waits at the
-// same few places of a loop, so the last looks are kept by place.
+// same few places of a loop, so the last looks are kept by place. Checking the words costs far
+// less than following the paths again, even for the long stretches of code between the hub
+// accesses of a hash's rounds.
 class HubLook {
  public:
   [[nodiscard]] HubLookahead Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                                   std::uint32_t word, std::uint64_t slot);
 
  private:
-  static constexpr std::size_t KeptWords = 16;
+  static constexpr std::size_t KeptWords = 64;
   struct Kept {
     std::uint32_t pc = 0x200;  // none
     std::uint32_t word = 0;
@@ -42,7 +44,7 @@ class HubLook {
   static HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                              std::uint32_t word, std::uint64_t slot, Kept& kept);
 
-  std::array<Kept, 4> kept_{};  // by the low bits of pc
+  std::array<Kept, 16> kept_{};  // by the low bits of pc
 };
 
 }  // namespace virk::sim

@@ -124,7 +124,6 @@ struct Least {
 RunStop Propeller::RunUntil(std::uint64_t until) {
   for (;;) {
     Least clock;  // where each cog is: the next cog to run has the earliest
-    Least pinClock;
     std::uint8_t drivers = 0;
     std::uint8_t samplers = 0;
     std::uint8_t runnable = 0;
@@ -136,7 +135,6 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
       if (Runnable(id)) {
         runnable |= static_cast<std::uint8_t>(1u << id);
         clock.Add(id, k.NextSharedClock());
-        pinClock.Add(id, k.PinHorizon());
       }
     }
     const int first = clock.id;
@@ -146,9 +144,14 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1) {
       cogs_[static_cast<std::size_t>(std::countr_zero(others))]->LimitHubOf(c);
     }
-    const std::uint64_t othersPins = pinClock.id == first ? pinClock.second : pinClock.value;
-    const bool coupled = othersPins != NoHorizon && PinsCoupled(drivers, samplers);
-    const std::uint64_t sliceEnd = coupled ? std::min(until, othersPins + 1) : until;
+    std::uint64_t sliceEnd = until;
+    if (clock.second != NoHorizon && PinsCoupled(drivers, samplers)) {
+      std::uint64_t othersPins = NoHorizon;
+      for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1)
+        othersPins =
+            std::min(othersPins, cogs_[static_cast<std::size_t>(std::countr_zero(others))]->PinHorizon());
+      sliceEnd = std::min(until, othersPins + 1);
+    }
     if (modes_[static_cast<std::size_t>(first)] == CogMode::Spin) {
       spin_[static_cast<std::size_t>(first)]->RunUntil(sliceEnd);
     } else {
