@@ -314,15 +314,30 @@ class Cog {
     limitsState_ = LimitsState();
     return false;
   }
-  // Bounds `runner`'s hub accesses in its present run so that they keep the order of their slots
-  // with this cog's: the chip calls it for every other cog that can run.
-  void LimitHubOf(Cog& runner) const {
-    const HubLimits& l = Limits();
-    for (std::size_t k = 0; k < 2; ++k) {
-      runner.hubHorizon[k] = std::min(runner.hubHorizon[k], l.plain[k]);
-      runner.hubFenced[k] = std::min(runner.hubFenced[k], l.fenced[k]);
-    }
-    if (l.fencedOn) runner.fences_[runner.fenceCount_++] = l.fence;
+  // Bytes of hub memory an access touches, [low, high).
+  struct HubFence {
+    std::uint32_t low, high;
+    HubAccess access;
+  };
+  // What this cog lets the other cogs' accesses do in its present state, by their HubAccess: the
+  // latest slots at which they may go, and the later ones at which they may go if they keep clear
+  // of the bytes of the access it waits to make (when it waits at an address that cannot change
+  // meanwhile, and not under the debugger, whose kernel may take the cog over).
+  struct HubLimits {
+    std::array<std::uint64_t, 2> plain;
+    std::array<std::uint64_t, 2> fenced;
+    bool fencedOn;
+    HubFence fence;
+  };
+  const HubLimits& Limits() const { return limitsState_ == LimitsState() ? limits_ : FreshLimits(); }
+  // Bounds the hub accesses of this cog's present run so that they keep the order of their slots
+  // with the other cogs': the chip gives it the least of their Limits and their fences.
+  void SetHubBounds(const std::array<std::uint64_t, 2>& plain, const std::array<std::uint64_t, 2>& fenced,
+                    std::span<const HubFence> fences) {
+    hubHorizon = plain;
+    hubFenced = fenced;
+    fenceCount_ = std::min(fences.size(), fences_.size());
+    std::copy_n(fences.begin(), fenceCount_, fences_.begin());
   }
   // No bounds: the cog runs alone or outside the chip's scheduler.
   void ClearHubBounds() {
@@ -400,22 +415,6 @@ class Cog {
   }
   // PAR, CNT (as read in the third clock of an instruction starting at `now`), INA, PHSx.
   std::uint32_t SpecialSource(std::uint32_t s, std::uint64_t now) const;
-  // Bytes of hub memory an access touches, [low, high).
-  struct HubFence {
-    std::uint32_t low, high;
-    HubAccess access;
-  };
-  // What this cog lets the other cogs' accesses do in its present state, by their HubAccess: the
-  // latest slots at which they may go, and the later ones at which they may go if they keep clear
-  // of the bytes of the access it waits to make (when it waits at an address that cannot change
-  // meanwhile, and not under the debugger, whose kernel may take the cog over).
-  struct HubLimits {
-    std::array<std::uint64_t, 2> plain;
-    std::array<std::uint64_t, 2> fenced;
-    bool fencedOn;
-    HubFence fence;
-  };
-  const HubLimits& Limits() const { return limitsState_ == LimitsState() ? limits_ : FreshLimits(); }
   const HubLimits& FreshLimits() const;
   bool MeetsFence(std::uint32_t word, HubAccess access);
   std::uint32_t PhaseRead(const Counter& k) const;

@@ -56,7 +56,10 @@ void Propeller::StopCogs() {
 
 void Propeller::Boot(std::uint64_t time) { StartFromHub(0, spin::InterpreterAddress, spin::BootPar, time); }
 
-void Propeller::Hold(int id, bool held) { held_[static_cast<std::size_t>(id)] = held; }
+void Propeller::Hold(int id, bool held) {
+  held_[static_cast<std::size_t>(id)] = held;
+  stalePlans_ = 0xFF;
+}
 
 bool Propeller::Emulated(int id) const {
   const CogMode mode = modes_[static_cast<std::size_t>(id)];
@@ -94,22 +97,6 @@ bool PinsCoupled(std::uint8_t drivers, std::uint8_t samplers) {
   return drivers != 0 && samplers != 0 && !(drivers == samplers && std::has_single_bit(drivers));
 }
 
-// The smallest of some values with the cog it belongs to, and the next smallest.
-struct Least {
-  std::uint64_t value = NoHorizon;
-  std::uint64_t second = NoHorizon;
-  int id = -1;
-  void Add(int cog, std::uint64_t v) {
-    if (v < value) {
-      second = value;
-      value = v;
-      id = cog;
-    } else if (v < second) {
-      second = v;
-    }
-  }
-};
-
 }  // namespace
 
 // Cogs meet only at the hub and at the pins. Each runs on its own until its next hub slot would
@@ -122,32 +109,52 @@ struct Least {
 // only when a counter output does and its counters see changes as they happen, so the others may
 // run up to its next change.
 RunStop Propeller::RunUntil(std::uint64_t until) {
+  // Between two calls anyone may have changed a cog.
+  stalePlans_ = 0xFF;
   for (;;) {
-    Least clock;  // where each cog is: the next cog to run has the earliest
-    std::uint8_t drivers = 0;
-    std::uint8_t samplers = 0;
-    std::uint8_t runnable = 0;
-    for (unsigned on = running_; on != 0; on &= on - 1) {
+    for (unsigned stale = stalePlans_; stale != 0; stale &= stale - 1) Replan(std::countr_zero(stale));
+    stalePlans_ = 0;
+    // The next cog to run has the earliest clock.
+    int first = -1;
+    std::uint64_t value = NoHorizon;
+    std::uint64_t second = NoHorizon;
+    for (unsigned on = runnable_; on != 0; on &= on - 1) {
       const int id = std::countr_zero(on);
-      const Cog& k = *cogs_[static_cast<std::size_t>(id)];
-      if (k.Directions() != 0) drivers |= static_cast<std::uint8_t>(1u << id);
-      if (k.SamplesPins()) samplers |= static_cast<std::uint8_t>(1u << id);
-      if (Runnable(id)) {
-        runnable |= static_cast<std::uint8_t>(1u << id);
-        clock.Add(id, k.NextSharedClock());
+      const std::uint64_t v = plans_[static_cast<std::size_t>(id)].next;
+      if (v < value) {
+        second = value;
+        value = v;
+        first = id;
+      } else if (v < second) {
+        second = v;
       }
     }
-    const int first = clock.id;
-    if (first < 0 || clock.value >= until) break;
+    if (first < 0 || value >= until) break;
 
     Cog& c = *cogs_[static_cast<std::size_t>(first)];
-    for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1) {
-      cogs_[static_cast<std::size_t>(std::countr_zero(others))]->LimitHubOf(c);
+    std::array<std::uint64_t, 2> plain{NoHorizon, NoHorizon};
+    std::array<std::uint64_t, 2> fenced{NoHorizon, NoHorizon};
+    std::array<Cog::HubFence, CogCount - 1> fences;
+    std::size_t fenceCount = 0;
+    for (unsigned others = runnable_ & ~(1u << first); others != 0; others &= others - 1) {
+      const int id = std::countr_zero(others);
+      Plan& plan = plans_[static_cast<std::size_t>(id)];
+      if (staleLimits_ & (1u << id)) {
+        plan.limits = cogs_[static_cast<std::size_t>(id)]->Limits();
+        staleLimits_ = static_cast<std::uint8_t>(staleLimits_ & ~(1u << id));
+      }
+      const Cog::HubLimits& l = plan.limits;
+      for (std::size_t k = 0; k < 2; ++k) {
+        plain[k] = std::min(plain[k], l.plain[k]);
+        fenced[k] = std::min(fenced[k], l.fenced[k]);
+      }
+      if (l.fencedOn) fences[fenceCount++] = l.fence;
     }
+    c.SetHubBounds(plain, fenced, std::span(fences.data(), fenceCount));
     std::uint64_t sliceEnd = until;
-    if (clock.second != NoHorizon && PinsCoupled(drivers, samplers)) {
+    if (second != NoHorizon && PinsCoupled(drivers_, samplers_)) {
       std::uint64_t othersPins = NoHorizon;
-      for (unsigned others = runnable & ~(1u << first); others != 0; others &= others - 1)
+      for (unsigned others = runnable_ & ~(1u << first); others != 0; others &= others - 1)
         othersPins =
             std::min(othersPins, cogs_[static_cast<std::size_t>(std::countr_zero(others))]->PinHorizon());
       sliceEnd = std::min(until, othersPins + 1);
@@ -158,6 +165,7 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
       c.RunUntil(sliceEnd);
     }
     c.ClearHubBounds();
+    stalePlans_ = static_cast<std::uint8_t>(stalePlans_ | 1u << first);
     if (c.stopRequested) {
       c.stopRequested = false;
       ApplyPendingSelfAction(first);
@@ -174,6 +182,20 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
   now_ = std::max(now_, until);
   FollowHeldCogs();
   return RunStop::Reached;
+}
+
+void Propeller::Replan(int id) {
+  const auto i = static_cast<std::size_t>(id);
+  const auto bit = static_cast<std::uint8_t>(1u << id);
+  const auto clear = static_cast<std::uint8_t>(~bit);
+  const Cog& k = *cogs_[i];
+  const bool running = (running_ & bit) != 0;
+  drivers_ = running && k.Directions() != 0 ? drivers_ | bit : drivers_ & clear;
+  samplers_ = running && k.SamplesPins() ? samplers_ | bit : samplers_ & clear;
+  const bool runnable = Runnable(id);
+  runnable_ = runnable ? runnable_ | bit : runnable_ & clear;
+  plans_[i].next = runnable ? k.NextSharedClock() : NoHorizon;
+  staleLimits_ |= bit;
 }
 
 // A held cog does not run, but the system counter it reads goes on.
@@ -265,6 +287,7 @@ HubAnswer Propeller::HubWrite(std::uint32_t address, HubWidth width, std::uint32
 
 void Propeller::SetMode(int id, CogMode mode) {
   modes_[static_cast<std::size_t>(id)] = mode;
+  stalePlans_ = 0xFF;
   const auto bit = static_cast<std::uint8_t>(1u << id);
   running_ = static_cast<std::uint8_t>(mode == CogMode::Off ? running_ & ~bit : running_ | bit);
 }
@@ -299,6 +322,7 @@ HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::u
       number = static_cast<std::uint32_t>(cog);
       break;
     case HubOp::CogInit: {
+      stalePlans_ = 0xFF;  // a cog may be held
       const bool pickFree = (value & 8u) != 0;
       if (pickFree) number = lowestFree;
       if (!(pickFree && all)) {
@@ -321,6 +345,7 @@ HubAnswer Propeller::HubOperation(int cog, HubOp op, std::uint32_t value, std::u
       break;
     }
     case HubOp::CogStop: {
+      stalePlans_ = 0xFF;
       const auto target = static_cast<int>(number);
       if (target == watched_) {
         held_[number] = true;
@@ -454,6 +479,8 @@ void Propeller::OutputsChanged(int, std::uint64_t now) {
   if (pins == pins_) return;
   const std::uint32_t before = pins_;
   pins_ = pins;
+  // Waits that the pins end or that count them move their cogs on.
+  stalePlans_ = 0xFF;
   if (pinWatcher_) pinWatcher_(pins, now);
   // A cog that a wait releases may change the pins itself; the outer call keeps the order.
   if (notifying_) return;

@@ -131,6 +131,20 @@ class Propeller final : public CogBus {
   void StopCog(int id);
   void ApplyPendingSelfAction(int id);
   void SetMode(int id, CogMode mode);
+  void Replan(int id);
+
+  // What the scheduler keeps of each cog between its runs: only a run of that cog or something
+  // from outside it (the pins, a start, a stop, a hold, anyone between two RunUntil) changes it.
+  struct Plan {
+    std::uint64_t next = NoHorizon;  // NextSharedClock; NoHorizon while the cog cannot run
+    Cog::HubLimits limits{};
+  };
+  std::array<Plan, CogCount> plans_{};
+  std::uint8_t stalePlans_ = 0xFF;   // cogs to look at again
+  std::uint8_t staleLimits_ = 0xFF;  // cogs whose Limits are to be read again when needed
+  std::uint8_t runnable_ = 0;
+  std::uint8_t drivers_ = 0;   // cogs that drive pins
+  std::uint8_t samplers_ = 0;  // cogs that have looked at them
 
   std::array<std::uint8_t, HubBytes> hub_{};
   std::array<std::unique_ptr<Cog>, CogCount> cogs_;
