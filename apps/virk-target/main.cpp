@@ -19,7 +19,8 @@ namespace {
 constexpr virk::apps::ProgramText Program{
     "virk-target", "[OPTION]... PROGRAM",
     "Runs PROGRAM on a simulated P8X32A under the debug kernel, which speaks on a\n"
-    "pseudo-terminal; the terminal's path is the first line of standard output.\n"
+    "pseudo-terminal; the terminal's path is the first line of standard output. The chip\n"
+    "stays at reset until a peer opens the terminal.\n"
     "PROGRAM is a Spin source, a .binary or .eeprom image, or a raw 2048-byte cog image.\n"
     "A .binary or .eeprom image boots as the chip does (Spin in cog 0); the debugged cog is\n"
     "the first one it starts with twelve zero longs for the kernel. The others run in cog 1.\n"
