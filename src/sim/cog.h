@@ -86,8 +86,9 @@ enum class HubAccess : std::uint8_t { Write = 0, Read = 1 };
 
 // One P8X32A cog: 512 longs of RAM, the flags, the program counter and its place in time.
 // The state is open to the instruction groups (ops_*.cpp); everything outside the cog goes through
-// the bus.
-class Cog {
+// the bus. Each cog starts a cache line of its own: where its RAM and the members its routines use
+// lie against the lines measurably changes how fast the routines run.
+class alignas(64) Cog {
  public:
   Cog(int id, CogBus& bus);
 
