@@ -13,13 +13,26 @@ std::string Hex(std::uint32_t value, int digits) {
   return buffer;
 }
 
-std::string RegisterText(std::uint32_t address) {
-  const std::string_view name = SpecialRegisterName(address);
-  return name.empty() ? Hex(address, 3) : std::string(name);
+std::string RegisterText(std::uint32_t address, const AddressNames& names) {
+  if (const std::string_view name = SpecialRegisterName(address); !name.empty()) return std::string(name);
+  if (names) {
+    if (std::string name = names(address); !name.empty()) return name;
+  }
+  return Hex(address, 3);
 }
 
-std::string SourceText(std::uint32_t w) {
-  return word::Immediate(w) ? "#" + Hex(word::Source(w), 3) : RegisterText(word::Source(w));
+// The immediate source of these is a cog address to go to; of every other one a number.
+bool JumpsToSource(Operation operation) {
+  return operation == Operation::Jmpret || operation == Operation::Djnz || operation == Operation::Tjnz ||
+         operation == Operation::Tjz;
+}
+
+std::string SourceText(std::uint32_t w, const InstructionForm& form, const AddressNames& names) {
+  if (!word::Immediate(w)) return RegisterText(word::Source(w), names);
+  if (names && JumpsToSource(form.operation)) {
+    if (std::string name = names(word::Source(w)); !name.empty()) return "#" + name;
+  }
+  return "#" + Hex(word::Source(w), 3);
 }
 
 // The alias that spells this word better than its decode row: the hub operations by name. CALL
@@ -33,7 +46,9 @@ const InstructionForm* AliasFor(std::uint32_t w) {
 
 }  // namespace
 
-Disassembly Disassemble(std::uint32_t w) {
+Disassembly Disassemble(std::uint32_t w) { return Disassemble(w, AddressNames()); }
+
+Disassembly Disassemble(std::uint32_t w, const AddressNames& names) {
   Disassembly d;
   d.form = &DecodeForm(w);
   if (d.form->operands == Operands::Data) {
@@ -51,14 +66,14 @@ Disassembly Disassemble(std::uint32_t w) {
   if (word::Condition(w) != ConditionAlways) d.condition = ConditionName(word::Condition(w));
   switch (d.form->operands) {
     case Operands::Both:
-      d.operands = {RegisterText(word::Destination(w)), SourceText(w)};
+      d.operands = {RegisterText(word::Destination(w), names), SourceText(w, *d.form, names)};
       break;
     case Operands::Source:
-      d.operands = {SourceText(w)};
+      d.operands = {SourceText(w, *d.form, names)};
       d.ignored = DestinationField;
       break;
     case Operands::Destination:
-      d.operands = {RegisterText(word::Destination(w))};
+      d.operands = {RegisterText(word::Destination(w), names)};
       break;
     case Operands::None:
     case Operands::Call:

@@ -4,6 +4,7 @@
 // word again, except for the bits in `ignored`.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,14 @@ struct Disassembly {
   [[nodiscard]] std::string Text() const;
 };
 
+// The name a source gives a cog address ("loop"); empty where it gives none.
+using AddressNames = std::function<std::string(std::uint32_t address)>;
+
 [[nodiscard]] Disassembly Disassemble(std::uint32_t word);
+// With the source's names for the registers an instruction reads and for the targets of its
+// jumps (JMP #loop); constants (ADD x, #1) keep their numbers. Names take the place of the
+// hexadecimal text where they resolve; the special registers keep theirs.
+[[nodiscard]] Disassembly Disassemble(std::uint32_t word, const AddressNames& names);
 [[nodiscard]] inline std::string DisassembleText(std::uint32_t word) { return Disassemble(word).Text(); }
 
 }  // namespace virk

@@ -47,6 +47,16 @@ std::vector<ListingLabel> ListingLabels(const ListingModel& listing) {
   return labels;
 }
 
+std::vector<std::string> LabelsByAddress(const std::vector<ListingLabel>& labels) {
+  std::vector<std::string> names(CogLongs);
+  for (const ListingLabel& label : labels) {
+    if (label.address < 0 || label.address >= CogLongs) continue;
+    std::string& name = names[static_cast<std::size_t>(label.address)];
+    if (name.empty()) name = label.name;
+  }
+  return names;
+}
+
 std::optional<int> FindLabel(const std::vector<ListingLabel>& labels, std::string_view name) {
   for (const ListingLabel& label : labels)
     if (SameName(label.name, name)) return label.address;

@@ -19,6 +19,9 @@ struct ListingLabel {
 // own names the next line that has an address; local labels (":loop") are left out.
 [[nodiscard]] std::vector<ListingLabel> ListingLabels(const ListingModel& listing);
 
+// The first label of each cog address, "" where none names it; CogLongs entries.
+[[nodiscard]] std::vector<std::string> LabelsByAddress(const std::vector<ListingLabel>& labels);
+
 // The address of a label; names are compared without regard to case, as the
 // assembler does.
 [[nodiscard]] std::optional<int> FindLabel(const std::vector<ListingLabel>& labels, std::string_view name);

@@ -111,6 +111,7 @@ void ListingModel::MarkAddressRow(const LineMap& lineMap, int address, Colour co
   if (row == 0) return;
   const bool warning = colour == DefaultColour && rows_[static_cast<std::size_t>(row)].codeWarning;
   SetColour(row, ColourKind::Back, warning ? WarningColour : colour, 0);
+  if (colour == CurrentLineColour) ScrollToRow(row);
 }
 
 void ListingModel::SetCodeWarning(int row) {

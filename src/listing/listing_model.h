@@ -64,8 +64,11 @@ class ListingModel {
   // A request that a view carries out: scroll as little as needed to show the row.
   void ScrollToRow(int row);
   // Back colour of column 0 of the row the line map gives for the address; on a row
-  // with a code warning, DefaultColour puts the warning back.
+  // with a code warning, DefaultColour puts the warning back. The row marked with
+  // CurrentLineColour is scrolled into view.
   void MarkAddressRow(const LineMap& lineMap, int address, Colour colour);
+  // The program counter's row: column 0 in CurrentLineColour.
+  bool IsCurrentLine(int row) const { return GetColour(row, ColourKind::Back, 0) == CurrentLineColour; }
   // WarningColour behind the row's code cell, kept until the next parse.
   void SetCodeWarning(int row);
   // ParseHex of the first 3 characters of column 0; 0 for a row without an address.

@@ -31,7 +31,7 @@ class CogViewerModel {
   struct Row {
     std::string text[3];               // "Addr", "Value", "Label"
     Colour valueBack = DefaultColour;  // background of the "Value" cell only
-    // The instruction the long encodes; WarningColour where it is not the source's word.
+    // The instruction the long encodes; PatchedColour or ChangedColour where it is not the source's word.
     std::string disassembly;
     Colour disassemblyBack = DefaultColour;
   };

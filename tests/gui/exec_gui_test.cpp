@@ -34,6 +34,7 @@
 #include "platform/qt/register_viewer_window.h"
 #include "platform/qt/status_fields.h"
 #include "platform/serial/termios_serial.h"
+#include "session/exec/exec.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
@@ -164,7 +165,7 @@ TEST_F(ExecGui, F9ThenF5RunsToTheBreakpointAndF5StepsOffIt) {
   EXPECT_EQ(Field(StatusAddressField), "PC=$010  Z=1 C=0");
   EXPECT_EQ(Field(StatusMessageField), "Break");
   EXPECT_EQ(CurrentRows(), std::vector<int>{RowOfAddress(Done)});
-  EXPECT_EQ(Cell(Done, Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(ListingRowMark(s, RowOfAddress(Done)), RowMark::Breakpoint);
 
   Key(Qt::Key_F5);
   EXPECT_EQ(Field(StatusMessageField), "Step");
@@ -409,7 +410,7 @@ TEST_F(ExecGui, WatchpointPauseDropsCommands) {
   Key(Qt::Key_F9, Qt::ShiftModifier);
   ClickAddress("done ");
   Key(Qt::Key_F9);
-  EXPECT_EQ(Cell(Loop, Qt::ForegroundRole).value<QColor>(), QtColour(WatchColour));
+  EXPECT_EQ(ListingRowMark(s, RowOfAddress(Loop)), RowMark::Watchpoint);
 
   bool pressedInPause = false;
   QTimer presser;

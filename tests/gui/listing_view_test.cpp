@@ -9,6 +9,7 @@
 
 #include "gui_fixture.h"
 #include "platform/qt/eight_bit_text.h"
+#include "platform/qt/listing_margin.h"
 
 namespace virk::test {
 namespace {
@@ -20,11 +21,18 @@ class ListingViewTest : public GuiTest {
     s.listing.AppendRow("", "org 0");
     s.listing.AppendRow("00C 5CFC1200", "loop  jmp #loop");
     s.listing.AppendRow("00D 00000000", "x  long 0");
+    s.lineMap.SetRow(0x00C, 1);
+    s.lineMap.SetRow(0x00D, 2);
     QApplication::processEvents();
   }
   qt::ListingView& View() { return *Main().Listing(); }
   QRect Cell(int row, int column) { return View().visualRect(View().model()->index(row, column)); }
   QImage Shot() { return View().viewport()->grab().toImage(); }
+  qt::ListingMargin& Margin() { return *View().Margin(); }
+  QColor MarkPixel(int row) { return Margin().grab().toImage().pixelColor(Margin().MarkRect(row).center()); }
+  void ClickMargin(int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(Margin().viewport(), Qt::LeftButton, modifiers, Margin().MarkRect(row).center());
+  }
   QColor Pixel(int row, int column) {
     const QRect cell = Cell(row, column);
     return Shot().pixelColor(std::min(cell.right(), View().viewport()->width()) - 4, cell.center().y());
@@ -32,12 +40,12 @@ class ListingViewTest : public GuiTest {
 };
 
 TEST_F(ListingViewTest, ColumnsPlaceAndGrid) {
-  EXPECT_EQ(View().model()->headerData(0, Qt::Horizontal).toString(), "BP Addr  Code");
+  EXPECT_EQ(View().model()->headerData(0, Qt::Horizontal).toString(), "Addr  Code");
   EXPECT_EQ(View().model()->headerData(1, Qt::Horizontal).toString(), "Source");
   // 115 at least, and wide enough for the address and code in the face in use.
   const int width0 = View().horizontalHeader()->sectionSize(0);
   EXPECT_GE(width0, 115);
-  EXPECT_LE(View().CheckBoxRect(1).right() + View().fontMetrics().horizontalAdvance("00C 5CFC1200"), width0);
+  EXPECT_LE(View().fontMetrics().horizontalAdvance("00C 5CFC1200"), width0);
   EXPECT_EQ(View().horizontalHeader()->sectionSize(1), 640);
   EXPECT_EQ(View().geometry(), ListingRect(650, 470));
   EXPECT_TRUE(View().showGrid());
@@ -58,41 +66,85 @@ TEST_F(ListingViewTest, CellColoursAsRendered) {
   EXPECT_EQ(Pixel(2, 1), plain);
 }
 
-TEST_F(ListingViewTest, CheckBoxesToggleByClickAndShowTheirState) {
-  const QRect box = View().CheckBoxRect(1);
-  ASSERT_TRUE(box.isValid());
-  const QImage unchecked = Shot().copy(box);
-  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, box.center());
-  EXPECT_EQ(s.listing.RowState(1), RowChecked);  // the check box does not select
+TEST_F(ListingViewTest, TheCurrentLineColoursTheWholeRowAlsoWhenSelected) {
+  s.listing.SetRowState(1, RowSelected);
+  s.listing.SetColour(1, ColourKind::Back, CurrentLineColour, 0);
   QApplication::processEvents();
-  EXPECT_NE(Shot().copy(box), unchecked);
-  EXPECT_EQ(Shot().copy(View().CheckBoxRect(2)), unchecked);
-
-  // Any cell selects its row, a right click too (without toggling); empty space deselects.
-  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, Cell(2, 0).center() + QPoint(20, 0));
-  EXPECT_EQ(s.listing.SelectedRow(), 2);
-  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, Cell(1, 1).center());
-  EXPECT_EQ(s.listing.SelectedRow(), 1);
-  QTest::mouseClick(View().viewport(), Qt::RightButton, {}, View().CheckBoxRect(2).center());
-  EXPECT_EQ(s.listing.SelectedRow(), 2);
-  EXPECT_EQ(s.listing.RowState(2), RowSelected);
-  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(20, Cell(2, 0).bottom() + 40));
-  EXPECT_EQ(s.listing.SelectedRow(), -1);
+  const QColor aqua(0xA0, 0xEC, 0xE0);
+  const QImage shot = Shot();
+  for (int column = 0; column < 3; ++column) {
+    const QRect cell = Cell(1, column);
+    // Inside the selection's frame, past the text of the short cells.
+    EXPECT_EQ(shot.pixelColor(std::min(cell.right(), shot.width() - 1) - 4, cell.center().y()), aqua) << column;
+  }
+  // The selection still shows, as a frame on the address cell.
+  EXPECT_EQ(shot.pixelColor(Cell(1, 0).left() + 1, Cell(1, 0).center().y()),
+            View().palette().color(QPalette::Highlight));
+  // A selected row that is not the current line keeps the selection colour.
+  s.listing.SetColour(1, ColourKind::Back, DefaultColour, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(Pixel(1, 0), View().palette().color(QPalette::Highlight));
+  EXPECT_NE(Pixel(1, 1), aqua);
 }
 
-TEST_F(ListingViewTest, ACheckedBoxShowsOnTheSelectedRow) {
-  s.listing.SetRowState(1, RowSelected);
+TEST_F(ListingViewTest, TheMarginShowsTheArrowAtTheCurrentLine) {
+  auto yellow = [](const QColor& c) { return c.red() > 200 && c.green() > 150 && c.blue() < 80; };
+  EXPECT_FALSE(yellow(MarkPixel(2)));
+  s.listing.SetColour(2, ColourKind::Back, CurrentLineColour, 0);
   QApplication::processEvents();
-  const QImage unchecked = Shot().copy(View().CheckBoxRect(1));
-  s.listing.SetRowState(1, RowSelected | RowChecked);
+  EXPECT_TRUE(yellow(MarkPixel(2))) << MarkPixel(2).name().toStdString();
+  EXPECT_FALSE(yellow(MarkPixel(1)));
+}
+
+TEST_F(ListingViewTest, MarginClicksToggleBreakpointsAndWatchpoints) {
+  auto red = [](const QColor& c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+  auto green = [](const QColor& c) { return c.green() > 150 && c.red() < 80 && c.blue() < 80; };
+  const QColor empty = MarkPixel(1);
+  ClickMargin(1);
+  EXPECT_EQ(s.debugger.breakpoints.At(0x00C), BreakKind::Break);
+  EXPECT_EQ(s.listing.RowState(1), RowChecked);  // a margin click does not select
   QApplication::processEvents();
-  const QImage checked = Shot().copy(View().CheckBoxRect(1));
-  // The check mark is drawn in the list's text colour, not the highlighted one.
-  int dark = 0;
-  for (int y = 0; y < checked.height(); ++y)
-    for (int x = 0; x < checked.width(); ++x)
-      if (checked.pixelColor(x, y).lightness() < 100 && unchecked.pixelColor(x, y).lightness() >= 100) ++dark;
-  EXPECT_GT(dark, 4);
+  EXPECT_TRUE(red(MarkPixel(1))) << MarkPixel(1).name().toStdString();
+  EXPECT_EQ(MarkPixel(2), empty);
+
+  // Shift makes the breakpoint a watchpoint, and takes the watchpoint away again.
+  ClickMargin(1, Qt::ShiftModifier);
+  EXPECT_EQ(s.debugger.breakpoints.At(0x00C), BreakKind::Watch);
+  QApplication::processEvents();
+  EXPECT_TRUE(green(MarkPixel(1))) << MarkPixel(1).name().toStdString();
+  ClickMargin(1, Qt::ShiftModifier);
+  EXPECT_FALSE(s.debugger.breakpoints.Has(0x00C));
+  QApplication::processEvents();
+  EXPECT_EQ(MarkPixel(1), empty);
+  ClickMargin(2, Qt::ShiftModifier);
+  EXPECT_EQ(s.debugger.breakpoints.At(0x00D), BreakKind::Watch);
+  ClickMargin(2);
+  EXPECT_FALSE(s.debugger.breakpoints.Has(0x00D));
+
+  // A row without an address takes no click, and is no listing event either.
+  s.ui.SetStatus(StatusMessageField, "kept");
+  ClickMargin(0);
+  ClickMargin(0, Qt::ShiftModifier);
+  EXPECT_EQ(s.listing.RowState(0), 0);
+  EXPECT_EQ(s.ui.Status(StatusMessageField), "kept");
+  // A checked row without an address of its own shows no dot.
+  s.listing.SetRowState(0, RowChecked);
+  QApplication::processEvents();
+  EXPECT_EQ(MarkPixel(0), empty);
+}
+
+TEST_F(ListingViewTest, ClicksOnCellsSelectAndNeverToggle) {
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, Cell(2, 0).center());
+  EXPECT_EQ(s.listing.RowState(2), RowSelected);
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(Cell(1, 0).left() + 4, Cell(1, 0).center().y()));
+  EXPECT_EQ(s.listing.RowState(1), RowSelected);
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, Cell(2, 1).center());
+  EXPECT_EQ(s.listing.SelectedRow(), 2);
+  QTest::mouseClick(View().viewport(), Qt::RightButton, {}, Cell(1, 0).center());
+  EXPECT_EQ(s.listing.RowState(1), RowSelected);
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(20, Cell(2, 0).bottom() + 40));
+  EXPECT_EQ(s.listing.SelectedRow(), -1);
+  EXPECT_TRUE(s.debugger.breakpoints.All().empty());
 }
 
 TEST_F(ListingViewTest, ContextMenuOfARowAndHomeEnd) {
@@ -128,8 +180,9 @@ TEST_F(ListingViewTest, ContextMenuOfARowAndHomeEnd) {
 
 TEST_F(ListingViewTest, ClickOnACheckedModifiedRowWarns) {
   s.listing.AppendRow("00E 00000000", "f  jmp #0-0");
+  s.lineMap.SetRow(0x00E, 3);
   QApplication::processEvents();
-  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, View().CheckBoxRect(3).center());
+  ClickMargin(3);
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Don't set Breakpoints on modified instructions");
 }
 

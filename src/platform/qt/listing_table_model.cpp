@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "listing/labels.h"
 #include "platform/qt/eight_bit_text.h"
 #include "platform/qt/qt_colour.h"
 #include "session/session.h"
@@ -21,30 +22,72 @@ int ListingTableModel::rowCount(const QModelIndex& parent) const { return parent
 
 int ListingTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
+ColourTheme ListingTableModel::Theme() {
+  return QGuiApplication::palette().color(QPalette::Base).lightness() < 128 ? ColourTheme::Dark
+                                                                             : ColourTheme::Light;
+}
+
+void ListingTableModel::Refresh() const {
+  if (!stale_) return;
+  stale_ = false;
+  names_ = LabelsByAddress(ListingLabels(listing_));
+  braceDepths_.assign(static_cast<std::size_t>(listing_.RowCount()), 0);
+  int depth = 0;
+  for (int row = 0; row < listing_.RowCount(); ++row) {
+    braceDepths_[static_cast<std::size_t>(row)] = depth;
+    (void)SourceSyntax(listing_.RowText(row, SourceColumn), depth);
+  }
+}
+
+std::vector<SyntaxSpan> ListingTableModel::Syntax(int row) const {
+  Refresh();
+  if (row < 0 || row >= static_cast<int>(braceDepths_.size())) return {};
+  int depth = braceDepths_[static_cast<std::size_t>(row)];
+  return SourceSyntax(listing_.RowText(row, SourceColumn), depth);
+}
+
+RowMark ListingTableModel::Mark(int row) const { return ListingRowMark(s_, row); }
+
+bool ListingTableModel::HasOwnBackground(const QModelIndex& index) const {
+  return data(index, Qt::BackgroundRole).isValid() && !(IsSelectedRow(index.row()) && index.column() == 0 &&
+                                                         !IsCurrentRow(index.row()));
+}
+
 QVariant ListingTableModel::data(const QModelIndex& index, int role) const {
   const ListingRow* row = listing_.Row(index.row());
   if (!row) return {};
-  if (index.column() == DisassemblyColumn) {
+  const int column = index.column();
+  if (column < 0 || column > DisassemblyColumn) return {};
+  // The program counter's row is marked across the whole row, above the selection,
+  // which then shows as a frame.
+  const bool current = listing_.IsCurrentLine(index.row());
+  const bool selectedCell = row->selected && column == 0 && !current;
+  const ColourTheme theme = Theme();
+  if (role == Qt::ForegroundRole) {
+    if (selectedCell) return QGuiApplication::palette().highlightedText();
+    // The marks' colours are light: on a dark palette their text is dark.
+    if (theme == ColourTheme::Dark && !current && data(index, Qt::BackgroundRole).isValid())
+      return QColor(Qt::black);
+    return {};
+  }
+  if (role == Qt::BackgroundRole) {
+    if (current) return ToQColor(CurrentLineColourFor(theme));
+    if (selectedCell) return QGuiApplication::palette().highlight();
+  }
+  if (column == DisassemblyColumn) {
     if (role != Qt::DisplayRole && role != Qt::BackgroundRole) return {};
-    const DisassemblyCell cell = ListingDisassembly(s_, index.row());
+    Refresh();
+    const AddressNames names = [this](std::uint32_t address) {
+      return address < names_.size() ? names_[address] : std::string();
+    };
+    const DisassemblyCell cell = ListingDisassembly(s_, index.row(), names);
     if (role == Qt::DisplayRole) return FromEightBit(cell.text);
     return cell.back == DefaultColour ? QVariant() : QVariant(ToQColor(cell.back));
   }
-  if (index.column() < 0 || index.column() > 1) return {};
-  const int column = index.column();
-  const bool selectedCell = row->selected && column == 0;
   switch (role) {
     case Qt::DisplayRole:
       return FromEightBit(row->text[column]);
-    case Qt::CheckStateRole:
-      if (column != 0) return {};
-      return row->checked ? Qt::Checked : Qt::Unchecked;
-    case Qt::ForegroundRole:
-      if (selectedCell) return QGuiApplication::palette().highlightedText();
-      if (row->front[column] == DefaultColour) return {};
-      return ToQColor(row->front[column]);
     case Qt::BackgroundRole:
-      if (selectedCell) return QGuiApplication::palette().highlight();
       if (row->back[column] == DefaultColour) return {};
       return ToQColor(row->back[column]);
     default:
@@ -54,8 +97,8 @@ QVariant ListingTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ListingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section == 0) return QStringLiteral("BP Addr  Code");
-  if (section == 1) return QStringLiteral("Source");
+  if (section == 0) return QStringLiteral("Addr  Code");
+  if (section == SourceColumn) return QStringLiteral("Source");
   if (section == DisassemblyColumn) return QStringLiteral("Instruction");
   return {};
 }
@@ -66,23 +109,30 @@ Qt::ItemFlags ListingTableModel::flags(const QModelIndex& index) const {
 
 void ListingTableModel::RowsCleared() {
   beginResetModel();
+  stale_ = true;
   shownRows_ = listing_.RowCount();
   endResetModel();
 }
 
 void ListingTableModel::RowAppended(int row) {
   beginInsertRows({}, row, row);
+  stale_ = true;
   shownRows_ = row + 1;
   endInsertRows();
 }
 
 void ListingTableModel::RowChanged(int row) {
+  stale_ = true;
   if (row < 0 || row >= shownRows_) return;
   emit dataChanged(index(row, 0), index(row, DisassemblyColumn));
+  emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void ListingTableModel::AllRowsChanged() {
-  if (shownRows_ > 0) emit dataChanged(index(0, 0), index(shownRows_ - 1, DisassemblyColumn));
+  stale_ = true;
+  if (shownRows_ <= 0) return;
+  emit dataChanged(index(0, 0), index(shownRows_ - 1, DisassemblyColumn));
+  emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
 }
 
 void ListingTableModel::ScrollRequested(int row) { emit ScrollToRow(row); }

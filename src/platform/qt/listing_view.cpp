@@ -8,10 +8,15 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <string>
 
 #include "platform/qt/eight_bit_text.h"
+#include "platform/qt/listing_margin.h"
 #include "platform/qt/listing_table_model.h"
+#include "platform/qt/qt_colour.h"
 #include "platform/qt/report_table.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
@@ -24,26 +29,30 @@ constexpr int AddressColumnWidth = 115;
 constexpr int SourceColumnWidth = 640;
 
 // The selection is the core's and is drawn as a cell colour; Qt's current-cell
-// frame would show a second, different selection.
-class NoFocusFrame final : public QStyledItemDelegate {
+// frame would show a second, different selection. The source is drawn in its
+// syntax colours, and the program counter's selected row keeps its colour with the
+// selection as a frame.
+class ListingDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  ListingDelegate(const ListingTableModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
     const QWidget* view = option.widget;
     QStyle* style = view ? view->style() : QApplication::style();
+    const bool source = index.column() == ListingTableModel::SourceColumn;
+    const QString text = cell.text;
+    if (source) cell.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
-    if (!(cell.features & QStyleOptionViewItem::HasCheckIndicator)) return;
-    // On the selected row the box takes the highlighted text colour and its check
-    // mark vanishes: it is drawn again in the list's own colours.
-    QStyleOptionViewItem box(cell);
-    box.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, view);
-    box.palette = view ? view->palette() : QApplication::palette();
-    box.state =
-        QStyle::State_Enabled | (cell.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, view);
+    if (source) PaintSource(painter, cell, style, index, text);
+    if (index.column() == 0 && model_.IsCurrentRow(index.row()) && model_.IsSelectedRow(index.row())) {
+      painter->save();
+      painter->setPen(QPen(cell.palette.color(QPalette::Highlight), 2));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(QRectF(cell.rect).adjusted(1, 1, -1, -1));
+      painter->restore();
+    }
   }
 
  protected:
@@ -51,6 +60,50 @@ class NoFocusFrame final : public QStyledItemDelegate {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;
   }
+
+ private:
+  void PaintSource(QPainter* painter, const QStyleOptionViewItem& cell, QStyle* style, const QModelIndex& index,
+                   const QString& text) const {
+    const std::string& bytes = model_.SourceBytes(index.row());
+    // A cell with a light colour of its own takes the light theme's colours.
+    const ColourTheme theme =
+        model_.HasOwnBackground(index) ? ColourTheme::Light : ListingTableModel::Theme();
+    QList<QTextLayout::FormatRange> formats;
+    const bool utf8 = text != QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    auto position = [&](int byte) {
+      return utf8 ? static_cast<int>(QString::fromUtf8(bytes.data(), byte).size()) : byte;
+    };
+    for (const SyntaxSpan& span : model_.Syntax(index.row())) {
+      const SyntaxStyle look = SyntaxStyleOf(span.kind, theme);
+      QTextLayout::FormatRange range;
+      range.start = position(span.start);
+      range.length = position(span.start + span.length) - range.start;
+      if (look.colour != DefaultColour) range.format.setForeground(ToQColor(look.colour));
+      if (look.bold) range.format.setFontWeight(QFont::Bold);
+      if (look.italic) range.format.setFontItalic(true);
+      formats.push_back(range);
+    }
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    const QRect area = cell.rect.adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(text, cell.font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(textOption);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    painter->save();
+    painter->setClipRect(area);
+    const QVariant front = model_.data(index, Qt::ForegroundRole);
+    painter->setPen(front.isValid() ? front.value<QColor>() : cell.palette.color(QPalette::Text));
+    const qreal y = area.top() + (area.height() - line.height()) / 2;
+    layout.draw(painter, QPointF(area.left(), y));
+    painter->restore();
+  }
+
+  const ListingTableModel& model_;
 };
 
 }  // namespace
@@ -61,8 +114,17 @@ ListingView::ListingView(Session& s, std::function<void(int)> command, QWidget* 
       command_(std::move(command)),
       model_(new ListingTableModel(s, s.listing, this)) {
   setModel(model_);
-  setItemDelegate(new NoFocusFrame(this));
+  setItemDelegate(new ListingDelegate(*model_, this));
+  margin_ = new ListingMargin(
+      *model_,
+      [this](int row, ListingMargin::Toggle toggle) {
+        OnListingClick(s_, row,
+                       toggle == ListingMargin::Toggle::Watchpoint ? ListingHit::MarginWatch : ListingHit::MarginBreak);
+      },
+      this);
+  setVerticalHeader(margin_);
   SetUpReportTable(*this);
+  margin_->show();
   setSelectionMode(QAbstractItemView::NoSelection);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   horizontalHeader()->resizeSection(0, AddressColumnWidth);
@@ -80,28 +142,17 @@ void ListingView::SetListingFont(const QFont& font) {
   // for; a wider fallback face gets what it needs so the code is never cut off.
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.features |= QStyleOptionViewItem::HasDisplay;
   option.text = QStringLiteral("000 00000000");
   option.font = font;
   option.fontMetrics = metrics;
   const int needed = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 2;
   horizontalHeader()->resizeSection(0, std::max(AddressColumnWidth, needed));
   // Wide enough for the common instructions with flags; longer texts are cut.
-  option.features &= ~QStyleOptionViewItem::HasCheckIndicator;
   option.text = QStringLiteral("IF_NC JMPRET $1FF, #$1FF WZ, WC");
   horizontalHeader()->resizeSection(
       ListingTableModel::DisassemblyColumn,
       style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 2);
-}
-
-QRect ListingView::CheckBoxRect(int row) const {
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  // A row of -1 gives the box in a cell at the left edge.
-  option.rect = row < 0 ? QRect(0, 0, AddressColumnWidth, verticalHeader()->defaultSectionSize())
-                        : visualRect(model_->index(row, 0));
-  option.features |= QStyleOptionViewItem::HasCheckIndicator;
-  return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
 }
 
 void ListingView::Click(const QPoint& position) {
@@ -110,10 +161,7 @@ void ListingView::Click(const QPoint& position) {
     OnListingClick(s_, -1, ListingHit::Nowhere);
     return;
   }
-  ListingHit hit = ListingHit::OtherCell;
-  if (index.column() == 0)
-    hit = CheckBoxRect(index.row()).contains(position) ? ListingHit::CheckBox : ListingHit::AddressText;
-  OnListingClick(s_, index.row(), hit);
+  OnListingClick(s_, index.row(), index.column() == 0 ? ListingHit::AddressText : ListingHit::OtherCell);
 }
 
 void ListingView::mousePressEvent(QMouseEvent* event) {

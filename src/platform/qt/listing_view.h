@@ -9,10 +9,12 @@ struct Session;
 
 namespace virk::qt {
 
+class ListingMargin;
 class ListingTableModel;
 
-// Control 0: the listing as a report view with check boxes and grid lines. Every
-// click goes to the core, which owns the check states and the selection.
+// Control 0: the listing as a report view with grid lines and a margin of
+// breakpoints. Every click goes to the core, which owns the breakpoints and the
+// selection.
 class ListingView final : public QTableView {
   Q_OBJECT
 
@@ -21,9 +23,7 @@ class ListingView final : public QTableView {
   ListingView(Session& s, std::function<void(int)> command, QWidget* parent);
 
   void SetListingFont(const QFont& font);
-  // The check box of a row in view coordinates, for input and for tests; row -1:
-  // the box of a cell at the view's left edge.
-  QRect CheckBoxRect(int row) const;
+  ListingMargin* Margin() const { return margin_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +40,7 @@ class ListingView final : public QTableView {
   Session& s_;
   std::function<void(int)> command_;
   ListingTableModel* model_;
+  ListingMargin* margin_ = nullptr;
 };
 
 }  // namespace virk::qt

@@ -60,6 +60,22 @@ void ToggleRowCheck(Session& s, int row) {
   }
 }
 
+bool ToggleMarginMark(Session& s, int row, BreakKind kind) {
+  const int address = RowOwnAddress(s, row);
+  if (address < 0) return false;
+  Breakpoints& breakpoints = s.debugger.breakpoints;
+  if (kind == BreakKind::Watch && breakpoints.At(address) == BreakKind::Break)
+    breakpoints.Set(address, BreakKind::Watch);
+  else
+    breakpoints.Toggle(address, kind);
+  return true;
+}
+
+RowMark ListingRowMark(const Session& s, int row) {
+  if (!IsChecked(s.listing, row) || RowOwnAddress(s, row) < 0) return RowMark::None;
+  return s.listing.GetColour(row, ColourKind::Front, 0) == WatchColour ? RowMark::Watchpoint : RowMark::Breakpoint;
+}
+
 void TakeBreakpointsFromListing(Session& s) {
   std::map<int, BreakKind> found;
   const int end = std::min(s.lineMap.CodedCount(), CogLongs);

@@ -29,6 +29,14 @@ bool ToggleBreakpointAt(Session& s, int address, BreakKind kind);
 // A click on a row's check box: the breakpoint of its address, or for a row without
 // one the bare mark.
 void ToggleRowCheck(Session& s, int row);
+// A click in the listing's margin: the breakpoint of the row's own address goes or
+// comes; a watchpoint toggle makes a plain breakpoint a watchpoint. False, and
+// nothing changes, for a row without an address of its own.
+bool ToggleMarginMark(Session& s, int row, BreakKind kind);
+// What the listing's margin shows for a row: only a checked row with an address of
+// its own is armed, so only such a row carries a dot.
+enum class RowMark { None, Breakpoint, Watchpoint };
+[[nodiscard]] RowMark ListingRowMark(const Session& s, int row);
 // After a parse: the breakpoints are those the listing's checked rows show.
 void TakeBreakpointsFromListing(Session& s);
 

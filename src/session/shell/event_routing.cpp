@@ -23,6 +23,8 @@ bool IsViewer(int window) { return window >= CogViewer && window <= RegisterView
 }  // namespace
 
 void OnListingClick(Session& s, int row, ListingHit hit) {
+  const bool margin = hit == ListingHit::MarginBreak || hit == ListingHit::MarginWatch;
+  if (margin && RowOwnAddress(s, row) < 0) return;
   const EventScope scope(s);
   if (!scope.Entered()) return;
   ListingModel& listing = s.listing;
@@ -34,6 +36,10 @@ void OnListingClick(Session& s, int row, ListingHit hit) {
     case ListingHit::AddressText:
     case ListingHit::OtherCell:  // any cell of a row selects it, not only its address
       listing.SetRowState(row, state | RowSelected);
+      break;
+    case ListingHit::MarginBreak:
+    case ListingHit::MarginWatch:
+      ToggleMarginMark(s, row, hit == ListingHit::MarginWatch ? BreakKind::Watch : BreakKind::Break);
       break;
     case ListingHit::Nowhere:
       if (const int selected = listing.SelectedRow(); selected >= 0)

@@ -26,9 +26,11 @@ void StartUp(Session& s);
 void RunCommand(Session& s, int command);
 // Where a click on the listing landed. Selection is not full-row: only the text
 // of column 0 selects.
-enum class ListingHit { CheckBox, AddressText, OtherCell, Nowhere };
+enum class ListingHit { CheckBox, AddressText, OtherCell, Nowhere, MarginBreak, MarginWatch };
 // A click of any button: the check box toggles, column 0 selects the row, the
-// empty space below the rows deselects; then the listing event.
+// empty space below the rows deselects; then the listing event. A click in the
+// margin toggles the breakpoint (MarginBreak) or watchpoint (MarginWatch) of a row
+// with an address of its own, and on any other row is no event at all.
 void OnListingClick(Session& s, int row, ListingHit hit);
 // A control event, routed by control number.
 void OnControlEvent(Session& s, int control, ViewerEvent eventType);

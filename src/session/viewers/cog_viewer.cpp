@@ -67,7 +67,7 @@ void RefreshCogViewer(Session& s) {
     row.disassemblyBack = instruction.back;
     if (inPlace) {
       row.valueBack = value != s.debugger.mirror.previousImage[i] ? ChangedColour : s.shell.defaultRowColour;
-      if (value == BreakInstruction) row.valueBack = WarningColour;
+      if (value == BreakInstruction) row.valueBack = PatchedColour;
     }
     s.debugger.mirror.previousImage[i] = value;
   }

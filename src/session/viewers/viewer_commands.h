@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/colours.h"
+#include "core/disassembler.h"
 #include "viewers/viewers.h"
 
 namespace virk {
@@ -44,16 +45,20 @@ enum class HubRead { NoLink, Read, Short };
 
 // --- The disassembly of the live words. ---
 
-// The instruction a cog long encodes, with WarningColour behind it where the long
-// is not what the source assembles to (the kernel's longs below ProgramStart are
-// never compared).
+// The instruction a cog long encodes, its operands named by `names` where they
+// resolve, or the value of a long of data (long, word, byte, res) in hexadecimal and
+// decimal. Where the long is not what the source assembles to, ChangedColour behind
+// data and PatchedColour behind code and planted breaks (the kernel's longs below
+// ProgramStart are never compared).
 struct DisassemblyCell {
   std::string text;
   Colour back = DefaultColour;
 };
-[[nodiscard]] DisassemblyCell CogWordDisassembly(const Session& s, int address);
+[[nodiscard]] DisassemblyCell CogWordDisassembly(const Session& s, int address,
+                                                 const AddressNames& names = AddressNames());
 // The same for the address of a listing row; empty for a row without one.
-[[nodiscard]] DisassemblyCell ListingDisassembly(const Session& s, int row);
+[[nodiscard]] DisassemblyCell ListingDisassembly(const Session& s, int row,
+                                                 const AddressNames& names = AddressNames());
 
 // --- Window 4: the registers. ---
 
