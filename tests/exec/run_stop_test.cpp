@@ -122,6 +122,8 @@ TEST_F(RunStop, StopWithoutAnswerStillResetsTheCounter) {
   EXPECT_EQ(windows.errors.size(), 1u);
   EXPECT_EQ(s.debugger.mirror.shadowTable[0x0D], BreakInstruction);  // overwritten with the unchanged image
   EXPECT_EQ(Back0(RowOf(12)), CurrentLineColour);
+  ASSERT_FALSE(scrolls.rows.empty());
+  EXPECT_EQ(scrolls.rows.back(), RowOf(12));  // the program's start, where the cog now stands, is in view
 }
 
 TEST_F(RunStop, WithoutLinkCommandsChangeStateOnly) {
@@ -150,6 +152,7 @@ TEST_F(RunStop, SetAddressMovesTheMark) {
   EXPECT_EQ(Field(1), "Actual Address set to 1C");
   EXPECT_EQ(Back0(RowOf(0x1C)), CurrentLineColour);
   EXPECT_EQ(Back0(RowOf(12)), DefaultColour);
+  EXPECT_EQ(scrolls.rows.back(), RowOf(0x1C));  // the new current line is in view
 
   Select(0);  // the org row has no address
   CommandSetAddress(s);

@@ -57,7 +57,7 @@ class ViewerWindowsTest : public ::testing::Test {
   qt::QtWindowSystem windows;
 };
 
-const QColor LightGreen(0xC3, 0xFA, 0xC3), LightRed(0xFF, 0xAF, 0xAE);
+const QColor LightGreen(0xC3, 0xFA, 0xC3), LightAmber(0xFF, 0xE2, 0x9C);
 
 TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
   s.debugger.mirror.cogImage[3] = BreakInstruction;
@@ -88,12 +88,12 @@ TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
   RefreshCogViewer(s);
   EXPECT_EQ(w->List()->model()->index(7, 1).data().toString(), "$00001234    4660");
   EXPECT_EQ(ValueCellPixel(w->List(), 7), LightGreen);
-  EXPECT_EQ(ValueCellPixel(w->List(), 3), LightRed) << "a break instruction from the second refresh";
+  EXPECT_EQ(ValueCellPixel(w->List(), 3), LightAmber) << "a break instruction from the second refresh";
   EXPECT_EQ(w->List()->model()->index(7, 0).data(Qt::BackgroundRole), QVariant()) << "only the value cell";
 
   RefreshCogViewer(s);
   EXPECT_EQ(ValueCellPixel(w->List(), 7), normal);
-  EXPECT_EQ(ValueCellPixel(w->List(), 3), LightRed);
+  EXPECT_EQ(ValueCellPixel(w->List(), 3), LightAmber);
 }
 
 TEST_F(ViewerWindowsTest, CogViewerKeepsSelectionAndScrollAndWritesTheEntry) {

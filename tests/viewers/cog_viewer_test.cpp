@@ -120,11 +120,11 @@ TEST_F(CogViewerTest, ColoursFollowThePreviousRefresh) {
   EXPECT_EQ(Back(20), DefaultColour) << "nothing is coloured right after opening";
 
   s.debugger.mirror.cogImage[7] = 1;
-  s.debugger.mirror.cogImage[8] = BreakInstruction;  // changed and a break: red wins
+  s.debugger.mirror.cogImage[8] = BreakInstruction;  // changed and a break: the break's colour wins
   RefreshCogViewer(s);
   EXPECT_EQ(Back(7), ChangedColour);
-  EXPECT_EQ(Back(8), WarningColour);
-  EXPECT_EQ(Back(20), WarningColour) << "red from the second refresh on";
+  EXPECT_EQ(Back(8), PatchedColour);
+  EXPECT_EQ(Back(20), PatchedColour) << "marked from the second refresh on";
   EXPECT_EQ(Text(7, 1), "$00000001    1");
 
   s.debugger.mirror.cogImage[7] = 2;
@@ -134,7 +134,7 @@ TEST_F(CogViewerTest, ColoursFollowThePreviousRefresh) {
   RefreshCogViewer(s);
   EXPECT_EQ(Back(7), DefaultColour) << "compared with the previous refresh, not the previous dump";
   EXPECT_EQ(Back(9), ChangedColour);
-  EXPECT_EQ(Back(20), WarningColour);
+  EXPECT_EQ(Back(20), PatchedColour);
   RefreshCogViewer(s);
   EXPECT_EQ(Back(9), DefaultColour);
   EXPECT_EQ(s.debugger.mirror.previousImage, s.debugger.mirror.cogImage);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/disassembler.h"
+#include "listing/labels.h"
 #include "session/exec/exec.h"
 #include "session/exec/symbols.h"
 #include "session/source/source_acquisition.h"
@@ -57,6 +58,40 @@ class InspectTest : public ViewerTest {
   int RowAt(int address) const { return s.lineMap.RowOf(address); }
 };
 
+TEST_F(InspectTest, DataRowsReadAsValuesAndOperandsByTheirLabels) {
+  Load(GroupsSource);
+  const std::vector<std::string> labels = LabelsByAddress(ListingLabels(s.listing));
+  const AddressNames names = [&labels](std::uint32_t address) {
+    return address < labels.size() ? labels[address] : std::string();
+  };
+  const struct {
+    int address;
+    const char* text;
+  } cases[] = {
+      {0x0C, "RDLONG x, PAR"},      // a special register keeps its name
+      {0x0F, "JMP #flow"},          // a jump's target
+      {0x10, "JMPRET routine_ret, #routine"},
+      {0x11, "DJNZ x, #flow"},
+      {0x13, "ADD x, #$001"},       // a constant stays a number
+      {0x15, "CMP x, y WZ"},
+      {0x17, "MUXC OUTA, y"},
+      {0x1A, "MOVS flow, #$021"},   // a MOVS source is a value, even where it names a label
+      {0x21, "$00000005  5"},       // data: the value, not an instruction
+      {0x22, "$FFFFFFFF  4294967295"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListingDisassembly(s, RowAt(c.address), names).text, c.text) << std::hex << c.address;
+  EXPECT_EQ(ListingDisassembly(s, RowAt(0x21)).back, DefaultColour);
+
+  // A variable the program wrote is a changed value; code it rewrote is patched.
+  s.debugger.mirror.cogImage[0x21] = 6;
+  s.debugger.mirror.cogImage[0x13] = s.sourceWords[0x14];
+  EXPECT_EQ(ListingDisassembly(s, RowAt(0x21)).back, ChangedColour);
+  EXPECT_EQ(ListingDisassembly(s, RowAt(0x13)).back, PatchedColour);
+  // A break planted on data is the debugger's, not the program's.
+  s.debugger.mirror.cogImage[0x22] = BreakInstruction;
+  EXPECT_EQ(ListingDisassembly(s, RowAt(0x22)).back, PatchedColour);
+}
+
 TEST_F(InspectTest, DisassemblyColumnReadsEveryGroupAndMarksAModifiedWord) {
   Load(GroupsSource);
   const struct {
@@ -95,9 +130,9 @@ TEST_F(InspectTest, DisassemblyColumnReadsEveryGroupAndMarksAModifiedWord) {
   s.debugger.mirror.cogImage[0x20] = (s.sourceWords[0x20] & ~0x1FFu) | 0x11;
   s.debugger.mirror.cogImage[0x1F] = BreakInstruction;
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x20)).text, "JMP #$011");
-  EXPECT_EQ(ListingDisassembly(s, RowAt(0x20)).back, WarningColour);
+  EXPECT_EQ(ListingDisassembly(s, RowAt(0x20)).back, PatchedColour);
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x1F)).text, "JMPRET $009, #$000");
-  EXPECT_EQ(ListingDisassembly(s, RowAt(0x1F)).back, WarningColour);
+  EXPECT_EQ(ListingDisassembly(s, RowAt(0x1F)).back, PatchedColour);
   // The kernel's longs are never the source's; rows without an address show nothing.
   s.debugger.mirror.cogImage[0] = 0x12345678;
   EXPECT_EQ(ListingDisassembly(s, RowAt(0)).back, DefaultColour);
@@ -107,7 +142,7 @@ TEST_F(InspectTest, DisassemblyColumnReadsEveryGroupAndMarksAModifiedWord) {
   CommandCogViewer(s);
   const auto& rows = s.viewers.cog.Rows();
   EXPECT_EQ(rows[0x20].disassembly, "JMP #$011");
-  EXPECT_EQ(rows[0x20].disassemblyBack, WarningColour);
+  EXPECT_EQ(rows[0x20].disassemblyBack, PatchedColour);
   EXPECT_EQ(rows[0x13].disassembly, "ADD $021, #$001");
   EXPECT_EQ(rows[0x13].disassemblyBack, DefaultColour);
   EXPECT_EQ(rows[0x1FF].disassembly, DisassembleText(0));

@@ -27,7 +27,6 @@ void ShowStop(Session& s, const exec_event::Stopped& stop) {
     ReadHubBlock(s);
     RenderHubViewer(s);
   }
-  if (const int row = s.lineMap.RowOf(stop.pc); row != 0) s.listing.ScrollToRow(row);
   DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
 }
 
