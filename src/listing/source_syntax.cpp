@@ -77,7 +77,8 @@ bool StartsNumber(std::string_view line, std::size_t i) {
   if (Digit(c) || c == '$') return true;
   if (c != '%' || i + 1 >= line.size()) return false;
   const char next = line[i + 1];
-  return next == '0' || next == '1' || (next == '%' && i + 2 < line.size() && line[i + 2] >= '0' && line[i + 2] <= '3');
+  return next == '0' || next == '1' ||
+         (next == '%' && i + 2 < line.size() && line[i + 2] >= '0' && line[i + 2] <= '3');
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(ListingViewTest, TheCurrentLineColoursTheWholeRowAlsoWhenSelected) {
   for (int column = 0; column < 3; ++column) {
     const QRect cell = Cell(1, column);
     // Inside the selection's frame, past the text of the short cells.
-    EXPECT_EQ(shot.pixelColor(std::min(cell.right(), shot.width() - 1) - 4, cell.center().y()), aqua) << column;
+    EXPECT_EQ(shot.pixelColor(std::min(cell.right(), shot.width() - 1) - 4, cell.center().y()), aqua)
+        << column;
   }
   // The selection still shows, as a frame on the address cell.
   EXPECT_EQ(shot.pixelColor(Cell(1, 0).left() + 1, Cell(1, 0).center().y()),
@@ -136,7 +137,8 @@ TEST_F(ListingViewTest, MarginClicksToggleBreakpointsAndWatchpoints) {
 TEST_F(ListingViewTest, ClicksOnCellsSelectAndNeverToggle) {
   QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, Cell(2, 0).center());
   EXPECT_EQ(s.listing.RowState(2), RowSelected);
-  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(Cell(1, 0).left() + 4, Cell(1, 0).center().y()));
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {},
+                    QPoint(Cell(1, 0).left() + 4, Cell(1, 0).center().y()));
   EXPECT_EQ(s.listing.RowState(1), RowSelected);
   QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, Cell(2, 1).center());
   EXPECT_EQ(s.listing.SelectedRow(), 2);

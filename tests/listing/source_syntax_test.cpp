@@ -11,14 +11,15 @@ namespace {
 
 // The line with each coloured piece written as [Kind:text], so a case reads at a glance.
 std::string Marked(std::string_view line, int& depth) {
-  static const char* const names[] = {"Plain",   "Section", "Directive", "Mnemonic", "Condition", "Effect",
-                                      "Number",  "String",  "Comment",   "Label",    "LocalLabel"};
+  static const char* const names[] = {"Plain",  "Section", "Directive", "Mnemonic", "Condition", "Effect",
+                                      "Number", "String",  "Comment",   "Label",    "LocalLabel"};
   std::string out;
   std::size_t at = 0;
   for (const SyntaxSpan& span : SourceSyntax(line, depth)) {
     out.append(line.substr(at, static_cast<std::size_t>(span.start) - at));
     out += "[" + std::string(names[static_cast<int>(span.kind)]) + ":" +
-           std::string(line.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.length))) +
+           std::string(
+               line.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.length))) +
            "]";
     at = static_cast<std::size_t>(span.start + span.length);
   }
@@ -35,10 +36,13 @@ TEST(SourceSyntax, ColoursEveryKindOfPiece) {
       {"pub start | x", "[Section:pub] start | x"},
       {"              org       0", "              [Directive:org]       [Number:0]"},
       {"entry   mov dira, pinmask", "[Label:entry]   [Mnemonic:mov] dira, pinmask"},
-      {"  if_nc_and_z add x, #$1F wz, wc", "  [Condition:if_nc_and_z] [Mnemonic:add] x, #[Number:$1F] [Effect:wz], [Effect:wc]"},
+      {"  if_nc_and_z add x, #$1F wz, wc",
+       "  [Condition:if_nc_and_z] [Mnemonic:add] x, #[Number:$1F] [Effect:wz], [Effect:wc]"},
       {":loop   djnz n, #:loop", "[LocalLabel::loop]   [Mnemonic:djnz] n, #[LocalLabel::loop]"},
-      {"x  long %1010_1010, %%3210, 40_000_000, $", "[Label:x]  [Directive:long] [Number:%1010_1010], [Number:%%3210], [Number:40_000_000], [Number:$]"},
-      {"t  byte \"it's\", 0 ' the text", "[Label:t]  [Directive:byte] [String:\"it's\"], [Number:0] [Comment:' the text]"},
+      {"x  long %1010_1010, %%3210, 40_000_000, $",
+       "[Label:x]  [Directive:long] [Number:%1010_1010], [Number:%%3210], [Number:40_000_000], [Number:$]"},
+      {"t  byte \"it's\", 0 ' the text",
+       "[Label:t]  [Directive:byte] [String:\"it's\"], [Number:0] [Comment:' the text]"},
       {"  nop { a } mov { b", "  [Mnemonic:nop] [Comment:{ a }] [Mnemonic:mov] [Comment:{ b]"},
       {"  ret  '' <BP>", "  [Mnemonic:ret]  [Comment:'' <BP>]"},
       {"  res 1", "  [Directive:res] [Number:1]"},
@@ -56,7 +60,8 @@ TEST(SourceSyntax, ColoursEveryKindOfPiece) {
 
 TEST(SourceSyntax, BraceCommentsRunAcrossLines) {
   int depth = 0;
-  EXPECT_EQ(Marked("  mov x, y  { start {nested}", depth), "  [Mnemonic:mov] x, y  [Comment:{ start {nested}]");
+  EXPECT_EQ(Marked("  mov x, y  { start {nested}", depth),
+            "  [Mnemonic:mov] x, y  [Comment:{ start {nested}]");
   EXPECT_EQ(depth, 1);
   EXPECT_EQ(Marked("  mov still comment", depth), "[Comment:  mov still comment]");
   EXPECT_EQ(Marked("end } add x, #1", depth), "[Comment:end }] [Mnemonic:add] x, #[Number:1]");

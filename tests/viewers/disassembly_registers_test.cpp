@@ -68,18 +68,19 @@ TEST_F(InspectTest, DataRowsReadAsValuesAndOperandsByTheirLabels) {
     int address;
     const char* text;
   } cases[] = {
-      {0x0C, "RDLONG x, PAR"},      // a special register keeps its name
-      {0x0F, "JMP #flow"},          // a jump's target
+      {0x0C, "RDLONG x, PAR"},  // a special register keeps its name
+      {0x0F, "JMP #flow"},      // a jump's target
       {0x10, "JMPRET routine_ret, #routine"},
       {0x11, "DJNZ x, #flow"},
-      {0x13, "ADD x, #$001"},       // a constant stays a number
+      {0x13, "ADD x, #$001"},  // a constant stays a number
       {0x15, "CMP x, y WZ"},
       {0x17, "MUXC OUTA, y"},
-      {0x1A, "MOVS flow, #$021"},   // a MOVS source is a value, even where it names a label
-      {0x21, "$00000005  5"},       // data: the value, not an instruction
+      {0x1A, "MOVS flow, #$021"},  // a MOVS source is a value, even where it names a label
+      {0x21, "$00000005  5"},      // data: the value, not an instruction
       {0x22, "$FFFFFFFF  4294967295"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ListingDisassembly(s, RowAt(c.address), names).text, c.text) << std::hex << c.address;
+  for (const auto& c : cases)
+    EXPECT_EQ(ListingDisassembly(s, RowAt(c.address), names).text, c.text) << std::hex << c.address;
   EXPECT_EQ(ListingDisassembly(s, RowAt(0x21)).back, DefaultColour);
 
   // A variable the program wrote is a changed value; code it rewrote is patched.

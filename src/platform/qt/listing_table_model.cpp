@@ -24,7 +24,7 @@ int ListingTableModel::columnCount(const QModelIndex& parent) const { return par
 
 ColourTheme ListingTableModel::Theme() {
   return QGuiApplication::palette().color(QPalette::Base).lightness() < 128 ? ColourTheme::Dark
-                                                                             : ColourTheme::Light;
+                                                                            : ColourTheme::Light;
 }
 
 void ListingTableModel::Refresh() const {
@@ -49,8 +49,8 @@ std::vector<SyntaxSpan> ListingTableModel::Syntax(int row) const {
 RowMark ListingTableModel::Mark(int row) const { return ListingRowMark(s_, row); }
 
 bool ListingTableModel::HasOwnBackground(const QModelIndex& index) const {
-  return data(index, Qt::BackgroundRole).isValid() && !(IsSelectedRow(index.row()) && index.column() == 0 &&
-                                                         !IsCurrentRow(index.row()));
+  return data(index, Qt::BackgroundRole).isValid() &&
+         !(IsSelectedRow(index.row()) && index.column() == 0 && !IsCurrentRow(index.row()));
 }
 
 QVariant ListingTableModel::data(const QModelIndex& index, int role) const {

@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <string>
@@ -34,7 +34,8 @@ constexpr int SourceColumnWidth = 640;
 // selection as a frame.
 class ListingDelegate final : public QStyledItemDelegate {
  public:
-  ListingDelegate(const ListingTableModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  ListingDelegate(const ListingTableModel& model, QObject* parent)
+      : QStyledItemDelegate(parent), model_(model) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem cell(option);
@@ -62,8 +63,8 @@ class ListingDelegate final : public QStyledItemDelegate {
   }
 
  private:
-  void PaintSource(QPainter* painter, const QStyleOptionViewItem& cell, QStyle* style, const QModelIndex& index,
-                   const QString& text) const {
+  void PaintSource(QPainter* painter, const QStyleOptionViewItem& cell, QStyle* style,
+                   const QModelIndex& index, const QString& text) const {
     const std::string& bytes = model_.SourceBytes(index.row());
     // A cell with a light colour of its own takes the light theme's colours.
     const ColourTheme theme =
@@ -118,8 +119,9 @@ ListingView::ListingView(Session& s, std::function<void(int)> command, QWidget* 
   margin_ = new ListingMargin(
       *model_,
       [this](int row, ListingMargin::Toggle toggle) {
-        OnListingClick(s_, row,
-                       toggle == ListingMargin::Toggle::Watchpoint ? ListingHit::MarginWatch : ListingHit::MarginBreak);
+        OnListingClick(
+            s_, row,
+            toggle == ListingMargin::Toggle::Watchpoint ? ListingHit::MarginWatch : ListingHit::MarginBreak);
       },
       this);
   setVerticalHeader(margin_);

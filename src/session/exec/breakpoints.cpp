@@ -73,7 +73,8 @@ bool ToggleMarginMark(Session& s, int row, BreakKind kind) {
 
 RowMark ListingRowMark(const Session& s, int row) {
   if (!IsChecked(s.listing, row) || RowOwnAddress(s, row) < 0) return RowMark::None;
-  return s.listing.GetColour(row, ColourKind::Front, 0) == WatchColour ? RowMark::Watchpoint : RowMark::Breakpoint;
+  return s.listing.GetColour(row, ColourKind::Front, 0) == WatchColour ? RowMark::Watchpoint
+                                                                       : RowMark::Breakpoint;
 }
 
 void TakeBreakpointsFromListing(Session& s) {
