@@ -8,8 +8,11 @@
 #include <QTimer>
 
 #include "gui_fixture.h"
+#include "listing/source_syntax.h"
 #include "platform/qt/eight_bit_text.h"
 #include "platform/qt/listing_margin.h"
+#include "platform/qt/listing_table_model.h"
+#include "platform/qt/qt_colour.h"
 
 namespace virk::test {
 namespace {
@@ -147,6 +150,53 @@ TEST_F(ListingViewTest, ClicksOnCellsSelectAndNeverToggle) {
   QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(20, Cell(2, 0).bottom() + 40));
   EXPECT_EQ(s.listing.SelectedRow(), -1);
   EXPECT_TRUE(s.debugger.breakpoints.All().empty());
+}
+
+TEST_F(ListingViewTest, InstructionColumnNamesLabelsAndReadsDataAsValues) {
+  s.debugger.mirror.cogImage[0x00C] = 0x5C7C000C;  // JMP #$00C
+  s.debugger.mirror.cogImage[0x00D] = 10;
+  s.listing.SetRowText(2, 1, "x  long 10");
+  QApplication::processEvents();
+  const QAbstractItemModel& model = *View().model();
+  EXPECT_EQ(model.index(1, qt::ListingTableModel::DisassemblyColumn).data().toString(), "JMP #loop");
+  EXPECT_EQ(model.index(2, qt::ListingTableModel::DisassemblyColumn).data().toString(), "$0000000A  10");
+  EXPECT_EQ(model.index(0, qt::ListingTableModel::DisassemblyColumn).data().toString(), "");
+}
+
+TEST_F(ListingViewTest, SourceIsDrawnInItsSyntaxColours) {
+  s.listing.SetRowText(2, 1, "x  long 0  ' ########################################");
+  QApplication::processEvents();
+  // The comment's pixels take its colour, but for the edges that blend into the background.
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+  };
+  auto countOf = [&](const QColor& colour) {
+    const QImage shot = Shot();
+    const QRect cell = Cell(2, 1).intersected(QRect(QPoint(0, 0), shot.size()));
+    int found = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        if (near(shot.pixelColor(x, y), colour)) ++found;
+    return found;
+  };
+  const QColor comment = qt::ToQColor(SyntaxStyleOf(SyntaxKind::Comment, ColourTheme::Light).colour);
+  EXPECT_GT(countOf(comment), 10);
+
+  // A dark palette takes the dark theme, and the current line a dark colour.
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+  dark.setColor(QPalette::Text, QColor(0xD4, 0xD4, 0xD4));
+  QApplication::setPalette(dark);
+  View().viewport()->update();
+  QApplication::processEvents();
+  EXPECT_EQ(qt::ListingTableModel::Theme(), ColourTheme::Dark);
+  EXPECT_GT(countOf(qt::ToQColor(SyntaxStyleOf(SyntaxKind::Comment, ColourTheme::Dark).colour)), 10);
+  EXPECT_EQ(countOf(comment), 0);
+  s.listing.SetColour(1, ColourKind::Back, CurrentLineColour, 0);
+  EXPECT_EQ(View().model()->index(1, 1).data(Qt::BackgroundRole).value<QColor>(),
+            qt::ToQColor(CurrentLineColourFor(ColourTheme::Dark)));
+  QApplication::setPalette(light);
 }
 
 TEST_F(ListingViewTest, ContextMenuOfARowAndHomeEnd) {

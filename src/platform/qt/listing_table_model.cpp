@@ -49,8 +49,10 @@ std::vector<SyntaxSpan> ListingTableModel::Syntax(int row) const {
 RowMark ListingTableModel::Mark(int row) const { return ListingRowMark(s_, row); }
 
 bool ListingTableModel::HasOwnBackground(const QModelIndex& index) const {
-  return data(index, Qt::BackgroundRole).isValid() &&
-         !(IsSelectedRow(index.row()) && index.column() == 0 && !IsCurrentRow(index.row()));
+  // The current line's colour is the theme's own; the selection is drawn in the palette's.
+  if (IsCurrentRow(index.row())) return false;
+  if (IsSelectedRow(index.row()) && index.column() == 0) return false;
+  return data(index, Qt::BackgroundRole).isValid();
 }
 
 QVariant ListingTableModel::data(const QModelIndex& index, int role) const {

@@ -43,7 +43,7 @@ class ListingTableModel final : public QAbstractTableModel, private ListingModel
   [[nodiscard]] bool IsSelectedRow(int row) const { return (listing_.RowState(row) & RowSelected) != 0; }
   // The coloured pieces of a row's source text, with { } comments carried from the rows before.
   [[nodiscard]] std::vector<SyntaxSpan> Syntax(int row) const;
-  // Whether the cell has a background of its own (the program counter's row, a warning, a changed word).
+  // Whether the cell has a light colour of its own (a warning, a changed or patched word).
   [[nodiscard]] bool HasOwnBackground(const QModelIndex& index) const;
   // Light or dark, as the desktop's palette is.
   [[nodiscard]] static ColourTheme Theme();

@@ -215,7 +215,8 @@ void ListingView::keyPressEvent(QKeyEvent* event) {
       SelectRow(s_.listing.RowCount() - 1);
       break;
     case Qt::Key_Space:
-      if (selected >= 0) OnListingClick(s_, selected, ListingHit::CheckBox);
+      // As a click in the selected row's margin.
+      if (selected >= 0) OnListingClick(s_, selected, ListingHit::MarginBreak);
       break;
     default:
       QTableView::keyPressEvent(event);
