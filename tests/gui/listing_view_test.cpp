@@ -159,7 +159,7 @@ TEST_F(ListingViewTest, InstructionColumnNamesLabelsAndReadsDataAsValues) {
   QApplication::processEvents();
   const QAbstractItemModel& model = *View().model();
   EXPECT_EQ(model.index(1, qt::ListingTableModel::DisassemblyColumn).data().toString(), "JMP #loop");
-  EXPECT_EQ(model.index(2, qt::ListingTableModel::DisassemblyColumn).data().toString(), "$0000000A  10");
+  EXPECT_EQ(model.index(2, qt::ListingTableModel::DisassemblyColumn).data().toString(), "$0000000A    10");
   EXPECT_EQ(model.index(0, qt::ListingTableModel::DisassemblyColumn).data().toString(), "");
 }
 

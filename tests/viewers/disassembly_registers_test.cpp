@@ -76,8 +76,8 @@ TEST_F(InspectTest, DataRowsReadAsValuesAndOperandsByTheirLabels) {
       {0x15, "CMP x, y WZ"},
       {0x17, "MUXC OUTA, y"},
       {0x1A, "MOVS flow, #$021"},  // a MOVS source is a value, even where it names a label
-      {0x21, "$00000005  5"},      // data: the value, not an instruction
-      {0x22, "$FFFFFFFF  4294967295"},
+      {0x21, "$00000005    5"},      // data: the value, not an instruction
+      {0x22, "$FFFFFFFF    -1"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ListingDisassembly(s, RowAt(c.address), names).text, c.text) << std::hex << c.address;

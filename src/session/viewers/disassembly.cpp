@@ -1,18 +1,13 @@
 // The instruction each live cog long encodes, beside the code it should be.
-#include <string>
-
 #include "core/disassembler.h"
-#include "core/number_text.h"
 #include "listing/source_syntax.h"
 #include "session/session.h"
 #include "session/viewers/viewer_commands.h"
+#include "viewers/viewers.h"
 
 namespace virk {
 
 namespace {
-
-// A long of data reads as its value, not as the instruction its bits would be.
-std::string DataText(std::uint32_t value) { return "$" + HexText(value, 8) + "  " + std::to_string(value); }
 
 bool IsDataAddress(const Session& s, int address) {
   const int row = s.lineMap.RowOf(address);
@@ -23,8 +18,10 @@ bool IsDataAddress(const Session& s, int address) {
 
 DisassemblyCell CogWordDisassembly(const Session& s, int address, const AddressNames& names) {
   const std::uint32_t live = s.debugger.mirror.CogAt(address);
+  // A long of data reads as its value, as the COG RAM viewer writes it, not as the
+  // instruction its bits would be.
   const bool data = address >= ProgramStart && IsDataAddress(s, address);
-  DisassemblyCell cell{data ? DataText(live) : Disassemble(live, names).Text(), DefaultColour};
+  DisassemblyCell cell{data ? CogValueText(live) : Disassemble(live, names).Text(), DefaultColour};
   // A variable the program wrote is a changed value; a CALL's patched return, a
   // planted break or code the program rewrote is not what the source put there.
   const bool known = address >= ProgramStart && address < static_cast<int>(s.sourceWords.size());
