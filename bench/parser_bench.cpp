@@ -14,8 +14,10 @@
 
 #include "core/cog_words.h"
 #include "core/source_text.h"
+#include "listing/labels.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
+#include "listing/source_syntax.h"
 
 namespace {
 
@@ -89,7 +91,30 @@ void BM_ParseUtf16(benchmark::State& state) {
   Run(state, source);
 }
 
+// What the listing's view works out again when the source's rows change: the colours of
+// every line, carrying { } comments, and the labels of the cog addresses.
+void BM_SourceColoursAndLabels(benchmark::State& state) {
+  static const std::string source = CorpusSource(SourceLines);
+  const virk::CogWords cog{};
+  virk::ListingModel listing;
+  (void)virk::Parse(virk::SourceText(source).Latin1(), "bench.spin", cog, cog, listing);
+  std::int64_t bytes = 0;
+  for (int row = 0; row < listing.RowCount(); ++row)
+    bytes += static_cast<std::int64_t>(listing.RowText(row, 1).size());
+  for (auto _ : state) {
+    int depth = 0;
+    std::size_t spans = 0;
+    for (int row = 0; row < listing.RowCount(); ++row)
+      spans += virk::SourceSyntax(listing.RowText(row, 1), depth).size();
+    benchmark::DoNotOptimize(spans);
+    benchmark::DoNotOptimize(virk::LabelsByAddress(virk::ListingLabels(listing)));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * listing.RowCount());
+}
+
 }  // namespace
 
+BENCHMARK(BM_SourceColoursAndLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseEightBit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseUtf16)->Unit(benchmark::kMillisecond);

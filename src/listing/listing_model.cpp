@@ -50,7 +50,10 @@ const std::string& ListingModel::RowText(int row, int column) const {
 void ListingModel::SetRowText(int row, int column, std::string text) {
   if (!Row(row) || !ValidColumn(column)) return;
   rows_[static_cast<std::size_t>(row)].text[column] = std::move(text);
-  Notify([row](Observer& o) { o.RowChanged(row); });
+  Notify([row, column](Observer& o) {
+    o.RowTextChanged(row, column);
+    o.RowChanged(row);
+  });
 }
 
 int ListingModel::SelectedRow() const {

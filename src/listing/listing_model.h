@@ -37,7 +37,9 @@ class ListingModel {
     virtual void RowsCleared() {}
     virtual void RowAppended(int /*row*/) {}
     virtual void RowChanged(int /*row*/) {}  // text, state or colour of one row
-    virtual void AllRowsChanged() {}         // an operation on every row
+    // Before RowChanged, when a cell's text is what changed.
+    virtual void RowTextChanged(int /*row*/, int /*column*/) {}
+    virtual void AllRowsChanged() {}  // an operation on every row
     virtual void ScrollRequested(int /*row*/) {}
   };
 

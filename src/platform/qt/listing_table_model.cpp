@@ -123,15 +123,17 @@ void ListingTableModel::RowAppended(int row) {
   endInsertRows();
 }
 
+void ListingTableModel::RowTextChanged(int, int column) {
+  if (column == SourceColumn) stale_ = true;
+}
+
 void ListingTableModel::RowChanged(int row) {
-  stale_ = true;
   if (row < 0 || row >= shownRows_) return;
   emit dataChanged(index(row, 0), index(row, DisassemblyColumn));
   emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void ListingTableModel::AllRowsChanged() {
-  stale_ = true;
   if (shownRows_ <= 0) return;
   emit dataChanged(index(0, 0), index(shownRows_ - 1, DisassemblyColumn));
   emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);

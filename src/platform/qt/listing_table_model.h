@@ -55,6 +55,7 @@ class ListingTableModel final : public QAbstractTableModel, private ListingModel
   void RowsCleared() override;
   void RowAppended(int row) override;
   void RowChanged(int row) override;
+  void RowTextChanged(int row, int column) override;
   void AllRowsChanged() override;
   void ScrollRequested(int row) override;
   void Refresh() const;
@@ -62,7 +63,8 @@ class ListingTableModel final : public QAbstractTableModel, private ListingModel
   const Session& s_;
   ListingModel& listing_;
   int shownRows_ = 0;  // rows the view has been told about
-  // Built again at the first use after any change of the rows.
+  // Built again at the first use after rows came or a source text changed; a code
+  // cell's text changes with its word, never with its address.
   mutable bool stale_ = true;
   mutable std::vector<std::string> names_;  // the label of each cog address
   mutable std::vector<int> braceDepths_;    // the { } nesting at the start of each row
