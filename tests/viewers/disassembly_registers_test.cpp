@@ -76,7 +76,7 @@ TEST_F(InspectTest, DataRowsReadAsValuesAndOperandsByTheirLabels) {
       {0x15, "CMP x, y WZ"},
       {0x17, "MUXC OUTA, y"},
       {0x1A, "MOVS flow, #$021"},  // a MOVS source is a value, even where it names a label
-      {0x21, "$00000005    5"},      // data: the value, not an instruction
+      {0x21, "$00000005    5"},    // data: the value, not an instruction
       {0x22, "$FFFFFFFF    -1"},
   };
   for (const auto& c : cases)
