@@ -1,6 +1,7 @@
 // Source files are untrusted input: any bytes must give a listing, never a crash.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/cog_words.h"
@@ -9,6 +10,7 @@
 #include "core/source_text.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
+#include "listing/source_syntax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace virk;
@@ -29,5 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (parsed.resNotAtEndRow && !listing.Row(*parsed.resNotAtEndRow)) __builtin_trap();
   listing.RefreshCodeColumn(parsed.lineMap, cog, cog);
+
+  // The view colours every row: its pieces lie inside the line, in order, apart.
+  int depth = 0;
+  for (int row = 0; row < listing.RowCount(); ++row) {
+    const std::string& line = listing.RowText(row, 1);
+    int end = 0;
+    for (const SyntaxSpan& span : SourceSyntax(line, depth)) {
+      if (span.start < end || span.length <= 0 || span.start + span.length > static_cast<int>(line.size()))
+        __builtin_trap();
+      end = span.start + span.length;
+    }
+    if (depth < 0) __builtin_trap();
+    (void)LineDataDirective(line);
+  }
   return 0;
 }
