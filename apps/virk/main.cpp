@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
   // --simulate SOURCE: a simulated board for this run only, loaded as the loop starts.
   virk::SimulatorProcess simulator;
   if (!arguments.kernel.empty()) simulator.SetOptions({"--kernel", arguments.kernel});
+  session.services.simulator = &simulator;  // File > Simulate...
   if (!arguments.simulate.empty())
     QTimer::singleShot(0, [&, source = arguments.simulate] {
       (void)virk::StartSimulatedSession(session, simulator, source);

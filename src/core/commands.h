@@ -39,7 +39,13 @@ enum CommandId : int {
   CmdShowToolbar = 31,
   // The boot loader: an image into the chip without an IDE.
   CmdLoadIntoChip = 32,
+  // A source on the simulated board, as --simulate starts it.
+  CmdSimulate = 33,
+  // The sources opened last, newest first; a slot without one is hidden.
+  CmdRecentFile1 = 34,
+  CmdRecentFile4 = 37,
 };
+inline constexpr int RecentFileCount = CmdRecentFile4 - CmdRecentFile1 + 1;
 
 // Status bar fields.
 inline constexpr int StatusAddressField = 0;

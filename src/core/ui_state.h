@@ -6,7 +6,10 @@
 
 namespace virk {
 
-inline constexpr int CommandCount = 33;
+inline constexpr int CommandCount = 38;
+
+// What the cog is doing, as the window shows it beside the messages.
+enum class CogActivity { NoLink, Stopped, Running };
 
 // What window 0 shows besides the listing: the status fields, the title and the
 // menu's captions and check marks. The core owns it; a front end observes it.
@@ -18,6 +21,7 @@ class UiState {
     virtual void StatusChanged(int /*field*/) {}
     virtual void TitleChanged() {}
     virtual void MenuChanged(int /*command*/) {}
+    virtual void ActivityChanged() {}
   };
 
   void SetObserver(Observer* observer) { observer_ = observer; }
@@ -51,6 +55,20 @@ class UiState {
     checked_[static_cast<std::size_t>(command)] = checked;
     if (observer_) observer_->MenuChanged(command);
   }
+  // A command that cannot act now is greyed out in the menu and the toolbar, and its
+  // key does nothing.
+  bool Enabled(int command) const { return !disabled_[static_cast<std::size_t>(command)]; }
+  void SetEnabled(int command, bool enabled) {
+    if (Enabled(command) == enabled) return;
+    disabled_[static_cast<std::size_t>(command)] = !enabled;
+    if (observer_) observer_->MenuChanged(command);
+  }
+  CogActivity Activity() const { return activity_; }
+  void SetActivity(CogActivity activity) {
+    if (activity_ == activity) return;
+    activity_ = activity;
+    if (observer_) observer_->ActivityChanged();
+  }
   const std::string& Caption(int command) const { return captions_[static_cast<std::size_t>(command)]; }
   void SetCaption(int command, std::string caption) {
     captions_[static_cast<std::size_t>(command)] = std::move(caption);
@@ -69,6 +87,8 @@ class UiState {
   bool field0Raised_ = true;
   std::string title_ = "VIRK";
   std::array<bool, CommandCount> checked_{};
+  std::array<bool, CommandCount> disabled_{};
+  CogActivity activity_ = CogActivity::NoLink;
   std::array<std::string, CommandCount> captions_{};
 };
 

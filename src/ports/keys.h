@@ -9,6 +9,8 @@ enum VirtualKey : int {
   KeyControl = 0x11,
   KeyA = 0x41,
   KeyC = 0x43,
+  KeyO = 0x4F,
+  KeyQ = 0x51,
   KeyRight = 0x27,
   KeyLeft = 0x25,
   KeyF1 = 0x70,

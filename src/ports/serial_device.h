@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -64,6 +65,9 @@ class SerialPortFactory {
  public:
   virtual ~SerialPortFactory() = default;
   [[nodiscard]] virtual SerialOpenResult Open(const std::string& path, LinkMode mode) = 0;
+  // The serial devices there are now, for the user to pick from; none where the
+  // platform cannot tell.
+  [[nodiscard]] virtual std::vector<std::string> FoundPorts() { return {}; }
 };
 
 }  // namespace virk

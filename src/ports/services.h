@@ -15,6 +15,9 @@ struct Services {
   Desktop* desktop = nullptr;
   SerialPortFactory* serial = nullptr;
   SimulatedBoard* board = nullptr;  // none on a real board
+  // A simulated board the user may switch to (File > Simulate...); none where the
+  // front end has no simulator to start.
+  SimulatedBoard* simulator = nullptr;
 };
 
 }  // namespace virk

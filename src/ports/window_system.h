@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace virk {
 
@@ -57,6 +58,13 @@ class WindowSystem {
   virtual void ErrorBox(const std::string& text) = 0;
   virtual std::optional<std::string> InputDialog(const std::string& title, const std::string& prompt,
                                                  const std::string& initial) = 0;
+  // The same with a list to pick from; the text may still be typed.
+  virtual std::optional<std::string> ChoiceDialog(const std::string& title, const std::string& prompt,
+                                                  const std::string& initial,
+                                                  const std::vector<std::string>& choices) {
+    (void)choices;
+    return InputDialog(title, prompt, initial);
+  }
   // Returns "" when cancelled.
   virtual std::string OpenFileDialog(const std::string& title, const std::string& initialPath,
                                      const std::string& filter) = 0;

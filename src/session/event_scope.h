@@ -1,8 +1,20 @@
 #pragma once
 
+#include "core/commands.h"
 #include "session/session.h"
 
 namespace virk {
+
+// What the cog is doing as window 0 shows it, and the commands that cannot act in
+// that state greyed out: stepping while it runs, stopping while it stands.
+inline void ShowCogActivity(Session& s) {
+  const bool linked = s.debugger.client.Connected();
+  const bool running = linked && !s.debugger.execution.IsStopped();
+  s.ui.SetActivity(!linked ? CogActivity::NoLink : running ? CogActivity::Running : CogActivity::Stopped);
+  for (const int command : {CmdRun, CmdStep, CmdStepOver, CmdStepOut, CmdRunToCursor, CmdSetAddress})
+    s.ui.SetEnabled(command, !running);
+  s.ui.SetEnabled(CmdStop, running);
+}
 
 // What an event is to the rule below: the user's (a command, a click, a key, a
 // window's change), the user's Stop, or the loop's own service of the link and the clock.
@@ -16,19 +28,24 @@ enum class EventKind { User, Stop, Service };
 class EventScope {
  public:
   explicit EventScope(Session& s, EventKind kind = EventKind::User)
-      : shell_(s.shell),
+      : s_(s),
+        shell_(s.shell),
         entered_(!s.shell.handlingEvent &&
                  (kind != EventKind::User || s.debugger.execution.State() != ExecState::WatchPause)) {
     if (entered_) shell_.handlingEvent = true;
   }
+  // Every event may start or end a run: the window follows once it is handled.
   ~EventScope() {
-    if (entered_) shell_.handlingEvent = false;
+    if (!entered_) return;
+    shell_.handlingEvent = false;
+    ShowCogActivity(s_);
   }
   EventScope(const EventScope&) = delete;
   EventScope& operator=(const EventScope&) = delete;
   bool Entered() const { return entered_; }
 
  private:
+  Session& s_;
   ShellState& shell_;
   bool entered_;
 };

@@ -61,6 +61,12 @@ struct ShellState {
   std::string portBeforeSimulator;
   // "Load into &Chip...": the image loaded last, offered again; the reset's lines.
   std::string lastChipImage;
+  // The sources opened last, newest first (File's recent files; "Recent1=" and on).
+  std::vector<std::string> recentFiles;
+  // False until the settings file or the user names a port: a link to the built-in
+  // port number is then nobody's choice, and opening it tells how to connect instead.
+  // Start-up clears it before the settings file is read.
+  bool portChosen = true;
   ResetLines chipReset = ResetLines::Dtr;
   int autoDis = 1;
   int winLeft = 0, winTop = 0, winWidth = 0, winHeight = 0;

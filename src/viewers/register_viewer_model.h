@@ -25,7 +25,11 @@ struct RegisterRow {
   std::string hex;       // "$0000000C"; "-" for a watch that names no register now
   std::string value;     // decimal, or the watch's format
   bool changed = false;  // differs from the previous refresh
+  bool unresolved = false;  // a watch whose text names no label, register or address now
 };
+
+// What an unresolved watch shows in place of its value.
+inline constexpr const char* UnresolvedWatchText = "no label, register or address";
 
 class RegisterViewerModel {
  public:

@@ -87,6 +87,7 @@ void DebugToolbar::CaptionChanged(int command) {
   const QString tip = TipOf(s_.ui.Caption(command));
   action->setText(tip);
   action->setToolTip(tip);
+  action->setEnabled(s_.ui.Enabled(command));
 }
 
 }  // namespace virk::qt

@@ -46,6 +46,8 @@ bool HasCheckMark(int command) {
 int QtKeyOfVirtualKey(int virtualKey) {
   if (virtualKey >= KeyF1 && virtualKey <= KeyF24) return Qt::Key_F1 + (virtualKey - KeyF1);
   if (virtualKey == KeyPause) return Qt::Key_Pause;
+  // Letters only for window 0's own Ctrl shortcuts; viewers keep their typing.
+  if (virtualKey >= KeyA && virtualKey <= KeyA + 25) return Qt::Key_A + (virtualKey - KeyA);
   return Qt::Key_unknown;
 }
 
@@ -72,8 +74,8 @@ MainFrame::MainFrame(Session& s, std::function<void(int)> command) : s_(s), comm
   StatusChanged(0);
   StatusChanged(1);
   BindShortcuts();
-  MenuChanged(CmdShowDisassembly);
-  MenuChanged(CmdShowToolbar);
+  for (int command = 0; command < CommandCount; ++command) MenuChanged(command);
+  ActivityChanged();
   s_.ui.SetObserver(this);
 }
 
@@ -141,6 +143,7 @@ void MainFrame::BindShortcuts() {
     binding->setAutoRepeat(true);
     const int id = shortcut.command;
     connect(binding, &QShortcut::activated, this, [this, id] { command_(id); });
+    shortcuts_.emplace_back(id, binding);
   }
 }
 
@@ -167,10 +170,18 @@ void MainFrame::MenuChanged(int command) {
     toolbar_->setHidden(!s_.ui.Checked(command));
     ApplyListingSize();
   }
+  const bool enabled = s_.ui.Enabled(command);
+  for (const auto& [id, binding] : shortcuts_)
+    if (id == command) binding->setEnabled(enabled);
   QAction* action = Action(command);
   if (!action) return;
   action->setText(FromEightBit(s_.ui.Caption(command)));
   action->setChecked(s_.ui.Checked(command));
+  action->setEnabled(enabled);
+  // A recent-file slot without a file is not shown.
+  if (command >= CmdRecentFile1 && command <= CmdRecentFile4) action->setVisible(!s_.ui.Caption(command).empty());
 }
+
+void MainFrame::ActivityChanged() { status_->SetActivity(s_.ui.Activity()); }
 
 }  // namespace virk::qt

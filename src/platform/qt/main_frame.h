@@ -3,10 +3,13 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/ui_state.h"
 
 class QAction;
+class QShortcut;
 
 namespace virk {
 struct Session;
@@ -43,12 +46,14 @@ class MainFrame final : public QMainWindow, private UiState::Observer {
   void StatusChanged(int field) override;
   void TitleChanged() override;
   void MenuChanged(int command) override;
+  void ActivityChanged() override;
   void BuildMenu();
   void BindShortcuts();
 
   Session& s_;
   std::function<void(int)> command_;
   std::array<QAction*, CommandCount> actions_{};
+  std::vector<std::pair<int, QShortcut*>> shortcuts_;
   ListingView* listing_ = nullptr;
   StatusFields* status_ = nullptr;
   DebugToolbar* toolbar_ = nullptr;

@@ -225,6 +225,24 @@ std::optional<std::string> QtWindowSystem::InputDialog(const std::string& title,
   return dialog.textValue().toStdString();
 }
 
+std::optional<std::string> QtWindowSystem::ChoiceDialog(const std::string& title, const std::string& prompt,
+                                                        const std::string& initial,
+                                                        const std::vector<std::string>& choices) {
+  if (choices.empty()) return InputDialog(title, prompt, initial);
+  QInputDialog dialog(DialogParent());
+  AboveOwnWindows(dialog);
+  dialog.setWindowTitle(FromEightBit(title));
+  dialog.setLabelText(FromEightBit(prompt));
+  QStringList items;
+  for (const std::string& choice : choices) items << QString::fromStdString(choice);
+  dialog.setComboBoxItems(items);
+  // The ports found are offered; any other name can still be typed.
+  dialog.setComboBoxEditable(true);
+  dialog.setTextValue(FromEightBit(initial));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
+}
+
 std::string QtWindowSystem::OpenFileDialog(const std::string& title, const std::string& initialPath,
                                            const std::string& filter) {
   // The initial path is a folder followed by a pattern ("*.spin"); the pattern only

@@ -46,6 +46,9 @@ class QtWindowSystem final : public QObject, public WindowSystem, private ShellS
   void ErrorBox(const std::string& text) override;
   std::optional<std::string> InputDialog(const std::string& title, const std::string& prompt,
                                          const std::string& initial) override;
+  std::optional<std::string> ChoiceDialog(const std::string& title, const std::string& prompt,
+                                          const std::string& initial,
+                                          const std::vector<std::string>& choices) override;
   std::string OpenFileDialog(const std::string& title, const std::string& initialPath,
                              const std::string& filter) override;
   void TakeOnePendingEvent() override;

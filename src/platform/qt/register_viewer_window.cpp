@@ -36,7 +36,10 @@ class RegisterRowsModel final : public QAbstractTableModel {
       const std::string* texts[] = {&row.name, &row.hex, &row.value};
       return FromEightBit(*texts[index.column()]);
     }
+    if (role == Qt::BackgroundRole && row.unresolved) return ToQColor(WarningColour);
     if (role == Qt::BackgroundRole && index.column() > 0 && row.changed) return ToQColor(ChangedColour);
+    if (role == Qt::ToolTipRole && row.unresolved)
+      return QStringLiteral("No label, register or cog address of that name in this listing");
     return {};
   }
 
@@ -54,7 +57,7 @@ class RegisterRowsModel final : public QAbstractTableModel {
       shownRows_ = rows;
       endResetModel();
     } else if (rows > 0) {
-      emit dataChanged(index(0, 0), index(rows - 1, 2), {Qt::DisplayRole, Qt::BackgroundRole});
+      emit dataChanged(index(0, 0), index(rows - 1, 2), {Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole});
     }
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -250,6 +252,29 @@ SerialOpenResult TermiosSerialPortFactory::Open(const std::string& path, LinkMod
   if (ioctl(fd, TIOCEXCL) != 0) return fail(ErrorOf(errno));
   ConfigureLine(fd, mode);
   return std::make_unique<TermiosSerialDevice>(fd);
+}
+
+std::vector<std::string> TermiosSerialPortFactory::FoundPorts() {
+  namespace fs = std::filesystem;
+  auto entries = [](const fs::path& folder, auto keep) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (keep(name)) found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  // A by-id name survives replugging and names the adapter, so it comes first.
+  std::vector<std::string> ports = entries(fs::path(deviceRoot_) / "serial" / "by-id", [](const std::string&) {
+    return true;
+  });
+  const std::vector<std::string> ttys = entries(deviceRoot_, [](const std::string& name) {
+    return name.starts_with("ttyUSB") || name.starts_with("ttyACM");
+  });
+  ports.insert(ports.end(), ttys.begin(), ttys.end());
+  return ports;
 }
 
 }  // namespace virk

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ports/serial_device.h"
 
@@ -15,7 +17,15 @@ namespace virk {
 // after it began; a write of k bytes gives up after 100 x k + 10 ms.
 class TermiosSerialPortFactory final : public SerialPortFactory {
  public:
+  // deviceRoot is where the devices are looked for ("/dev"; a test's own folder).
+  explicit TermiosSerialPortFactory(std::string deviceRoot = "/dev") : deviceRoot_(std::move(deviceRoot)) {}
   [[nodiscard]] SerialOpenResult Open(const std::string& path, LinkMode mode) override;
+  // The USB serial adapters (ttyUSB*, ttyACM*) and their stable names under
+  // serial/by-id, sorted in each group; the stable names first.
+  [[nodiscard]] std::vector<std::string> FoundPorts() override;
+
+ private:
+  std::string deviceRoot_;
 };
 
 }  // namespace virk

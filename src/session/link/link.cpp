@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/commands.h"
 #include "core/number_text.h"
@@ -47,6 +48,13 @@ void OpenLink(Session& s) {
   s.ui.SetChecked(CmdComOpenClose, true);
   if (client.Connected()) return;
 
+  // The built-in port number on a first start is nobody's choice: say how to begin
+  // instead of failing on a device nobody named.
+  if (!s.shell.portChosen && st.comPort.empty()) {
+    s.ui.SetChecked(CmdComOpenClose, false);
+    s.ui.SetStatus(StatusMessageField, HowToConnectText);
+    return;
+  }
   const LinkMode mode = s.ui.Checked(CmdCdcMode) ? LinkMode::Cdc : LinkMode::Normal;
   const std::string path = PortDevicePath(st);
   SerialOpenError error = SerialOpenError::NotFound;
@@ -140,10 +148,11 @@ void CommandComPort(Session& s) {
   DebugState& st = s.state;
   std::optional<std::string> answer;
   if (s.services.windows) {
-    answer = s.services.windows->InputDialog("ComPort", "Which COM connects to the Propeller?", PortName(st));
+    const std::vector<std::string> found = s.services.serial ? s.services.serial->FoundPorts() : std::vector<std::string>{};
+    answer = s.services.windows->ChoiceDialog("ComPort", "Which COM connects to the Propeller?", PortName(st), found);
   }
   // A cancelled dialog answers "", which changes nothing.
-  (void)ChoosePort(st, answer.value_or(""));
+  if (ChoosePort(st, answer.value_or(""))) s.shell.portChosen = true;
   std::string text = "COM Port = " + PortName(st);
   const std::string device = PortDevicePath(st);
   std::error_code error;

@@ -16,6 +16,9 @@ inline constexpr const char* ComPortNotRespondingText = "COM port not responding
 inline constexpr const char* NoDumpText =
     "no data - assembly code with Debug Kernel\nloaded in Propeller chip?";
 inline constexpr const char* NoResponseText = "propeller does not respond";
+// Field 1 where no port has been chosen yet (a first start): how to begin.
+inline constexpr const char* HowToConnectText =
+    "No COM port chosen: pick the board's port with COM > Com Port, or try File > Simulate...";
 
 // The port. Opening asks the platform's serial factory for the chosen device; an
 // "Error" box names the port when it cannot be opened. When the device goes away

@@ -20,6 +20,10 @@ namespace {
 void FontSize10(Session& s) { SetListingFontSize(s, 10); }
 void FontSize12(Session& s) { SetListingFontSize(s, 12); }
 void FontSize14(Session& s) { SetListingFontSize(s, 14); }
+void RecentFile1(Session& s) { CommandRecentFile(s, 0); }
+void RecentFile2(Session& s) { CommandRecentFile(s, 1); }
+void RecentFile3(Session& s) { CommandRecentFile(s, 2); }
+void RecentFile4(Session& s) { CommandRecentFile(s, 3); }
 
 struct CommandEntry {
   const char* builtCaption;
@@ -61,6 +65,11 @@ const std::array<CommandEntry, CommandCount> Commands = {{
     {"&Disassembly", CommandShowDisassembly},
     {"&Toolbar", CommandShowToolbar},
     {"Load into &Chip...", CommandLoadIntoChip},
+    {"Si&mulate...", CommandSimulate},
+    {"", RecentFile1},
+    {"", RecentFile2},
+    {"", RecentFile3},
+    {"", RecentFile4},
 }};
 
 MenuEntry Menu(const char* text) { return {MenuEntry::Kind::Menu, text, -1}; }
@@ -77,6 +86,7 @@ const std::vector<MenuEntry>& MenuTree() {
       Item(CmdGetAsmCode),
       Item(CmdUploadCode),
       Item(CmdOpenSourceFile),
+      Item(CmdSimulate),
       Separator(),
       Submenu("&Font Size"),
       Item(CmdFontSize10),
@@ -84,6 +94,11 @@ const std::vector<MenuEntry>& MenuTree() {
       Item(CmdFontSize14),
       End(),
       Item(CmdSaveSettings),
+      Separator(),
+      Item(CmdRecentFile1),
+      Item(CmdRecentFile1 + 1),
+      Item(CmdRecentFile1 + 2),
+      Item(CmdRecentFile4),
       Separator(),
       Item(CmdQuit),
       End(),
@@ -154,6 +169,8 @@ const std::vector<Shortcut>& Shortcuts() {
       {KeyF11, None, CmdUploadCode},
       {KeyF10, Control, CmdRunToCursor},
       {KeyF8, Shift, CmdStepOut},
+      {KeyO, Control, CmdOpenSourceFile},
+      {KeyQ, Control, CmdQuit},
   };
   return shortcuts;
 }

@@ -86,6 +86,8 @@ class ConfigGroup {
     return entry ? ReadDecimal(entry->value).Saturated() : fallback;
   }
 
+  bool Has(std::string_view key) const { return Find(key) != nullptr; }
+
   std::string Text(std::string_view key, const std::string& fallback) const {
     const Entry* entry = Find(key);
     if (!entry) return fallback;
@@ -160,6 +162,12 @@ void ReadSettings(std::string_view bytes, DebugState& state, ShellState& shell) 
   shell.regTop = config.Number("RegTop", 0);
   shell.regWidth = config.Number("RegWidth", 0);
   shell.regHeight = config.Number("RegHeight", 0);
+  // A port stands chosen once a file names one; the built-in number is nobody's choice.
+  if (config.Has("ComNr") || config.Has("ComPort")) shell.portChosen = true;
+  shell.recentFiles.clear();
+  for (int slot = 1; slot <= RecentFileCount; ++slot)
+    if (std::string path = config.Text("Recent" + std::to_string(slot), ""); !path.empty())
+      shell.recentFiles.push_back(std::move(path));
 }
 
 Result<void, std::string> LoadSettings(Session& s, const std::string& path) {
@@ -213,6 +221,9 @@ std::string SettingsText(Session& s) {
   // Keys of VIRK's own after the file's usual lines, written only when they are used.
   if (!s.shell.ideTitles.empty()) line("IdeTitles=", StorableText(s.shell.ideTitles));
   viewer(RegisterViewer, "Reg", 0, Size::Stored);
+  for (std::size_t i = 0; i < s.shell.recentFiles.size(); ++i)
+    if (const std::string_view path = StorableText(s.shell.recentFiles[i]); !path.empty())
+      line("Recent" + std::to_string(i + 1) + "=", path);
   return text;
 }
 

@@ -124,6 +124,9 @@ struct WindowLook {
   bool maximiseBox = false;
 };
 const WindowLook& BuiltInWindow(int window);
+// Window 0 on a first start (no stored place): larger than as built, at the top left
+// of the screen's area, leaving a column for the viewers where there is room.
+[[nodiscard]] WindowGeometry FirstStartMainWindow(const ScreenArea& area);
 
 // The host part of a web address ("https://host:8080/x" gives "host").
 [[nodiscard]] std::string WebsiteHost(const std::string& address);

@@ -1,11 +1,15 @@
 // Start-up in its fixed order, and the orderly end.
 
+#include <algorithm>
+#include <optional>
+
 #include "core/commands.h"
 #include "session/event_scope.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/shell/settings.h"
 #include "session/shell/shell.h"
+#include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
 #include "session/viewers/window_rules.h"
 
@@ -32,6 +36,8 @@ constexpr CaptionHint AppendedHints[] = {
     {CmdToggleWatchpoint, "\tShift+F9"},
     {CmdRunToCursor, "\tCtrl+F10"},
     {CmdStepOut, "\tShift+F8"},
+    {CmdOpenSourceFile, "\tCtrl+O"},
+    {CmdQuit, "\tCtrl+Q"},
 };
 
 // A stored place and size, applied when the width is above 0, kept on the screen.
@@ -44,9 +50,19 @@ void PlaceWindow(WindowSystem& windows, int window, int left, int top, int width
 
 }  // namespace
 
+WindowGeometry FirstStartMainWindow(const ScreenArea& area) {
+  // Wide enough for the address, the instruction and a source line with its comment;
+  // a column for the viewers stays free beside it where the screen has room.
+  constexpr int Wanted = 1060, WantedHeight = 720, ViewerColumn = 320, Margin = 8;
+  const WindowGeometry built = BuiltInWindow(MainWindow).geometry;
+  const int width = std::clamp(std::min(Wanted, area.width - ViewerColumn - Margin), built.innerWidth, Wanted);
+  const int height = std::clamp(area.height - 3 * Margin - 40, built.innerHeight, WantedHeight);
+  return FitToScreen(area, {area.left + Margin, area.top + Margin, width, height});
+}
+
 const WindowLook& BuiltInWindow(int window) {
   static const WindowLook looks[WindowCount] = {
-      {{228, 81, 661, 516}, "VIRK", true},
+      {{228, 81, 661, 516}, "VIRK", true},  // as built; a first start makes it larger
       {{613, 133, 290, 316}, "COG RAM viewer", false},
       {{284, 247, 289, 205}, "MainRAM viewer", false},
       {{635, 270, 282, 226}, "Pin Viewer", false},
@@ -73,6 +89,8 @@ void StartUp(Session& s) {
   s.shell.quitRequested = QuitRequest::None;
   s.shell.modifiedWarningRow = 0;
   shell.winMode = 64;
+  shell.portChosen = false;
+  shell.recentFiles.clear();
 
   // A missing or unreadable file leaves the values above, with all geometry 0.
   const Result<void, std::string> settings = LoadSettings(s, shell.baseDirectory + SettingsFileName);
@@ -82,6 +100,7 @@ void StartUp(Session& s) {
   windows.Open(MainWindow);
   for (const CaptionHint& c : ReplacedCaptions) s.ui.SetCaption(c.command, c.text);
   for (const CaptionHint& c : AppendedHints) s.ui.SetCaption(c.command, s.ui.Caption(c.command) + c.text);
+  ShowRecentFiles(s);
 
   s.ui.SetChecked(CmdAutoMode, shell.autoDis != 0);
   s.ui.SetChecked(CmdFontSize10, true);
@@ -91,6 +110,11 @@ void StartUp(Session& s) {
 
   if (shell.winWidth > 0) {
     PlaceWindow(windows, MainWindow, shell.winLeft, shell.winTop, shell.winWidth, shell.winHeight);
+    FitListing(s);
+  } else if (const std::optional<ScreenArea> area = windows.AvailableArea(); area && area->width > 0) {
+    const WindowGeometry g = FirstStartMainWindow(*area);
+    windows.Move(MainWindow, g.left, g.top);
+    windows.Resize(MainWindow, g.innerWidth, g.innerHeight);
     FitListing(s);
   }
   // After the check marks: a viewer that opens makes itself topmost when asked to.
@@ -114,9 +138,11 @@ void StartUp(Session& s) {
   // The listing is still empty, so this is always DefaultColour.
   s.shell.defaultRowColour = s.listing.GetColour(0, ColourKind::Back, 0);
   // A settings file that is there but cannot be read is worth more than the hint.
-  s.ui.SetStatus(StatusMessageField, settings || settings.error().empty()
-                                         ? "Press F2 to connect"
-                                         : "Settings not read: " + settings.error());
+  // A first start has no port yet: F2 would only fail.
+  if (!settings && !settings.error().empty())
+    s.ui.SetStatus(StatusMessageField, "Settings not read: " + settings.error());
+  else
+    s.ui.SetStatus(StatusMessageField, shell.portChosen ? "Press F2 to connect" : HowToConnectText);
 }
 
 void Shutdown(Session& s) {

@@ -121,6 +121,7 @@ void LoadListing(Session& s) {
   const ParseResult parsed = Parse(text.Latin1(), path, mirror.cogImage, mirror.shadowTable, s.listing);
   s.lineMap = parsed.lineMap;
   ShowParse(s, path, parsed);
+  if (FileNamePart(path) != AsmSourceName) RememberRecentFile(s, path);
 }
 
 void LoadSequence(Session& s, LoadStart start) {

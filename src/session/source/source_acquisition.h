@@ -25,6 +25,16 @@ enum class LoadStart {
 void CommandGetAsmCode(Session& s);
 void CommandUploadCode(Session& s);
 void CommandOpenSourceFile(Session& s);
+// "Si&mulate...": asks for a source, starts the simulated board on it and loads it, as
+// --simulate does. Where the front end has no simulator, an "Error" box says so.
+inline constexpr const char* NoSimulatorText = "No simulated board: virk-target is not available here";
+void CommandSimulate(Session& s);
+// The recent files: slot 0 is the newest. Opening one is "Open SourceFile" without
+// the dialog. Every source that loads is remembered (the IDE's asmsource.spin is not),
+// and the captions of the recent-file commands show the list.
+void CommandRecentFile(Session& s, int slot);
+void RememberRecentFile(Session& s, const std::string& path);
+void ShowRecentFiles(Session& s);
 // "Load into &Chip...": asks for a .binary or .eeprom (offering the last one), loads it
 // into RAM through the chip's boot loader and connects to the kernel it starts.
 void CommandLoadIntoChip(Session& s);

@@ -7,6 +7,7 @@
 #include "session/link/link.h"
 #include "session/viewers/viewer_commands.h"
 #include "session/viewers/viewer_windows.h"
+#include "session/viewers/window_rules.h"
 
 namespace virk {
 
@@ -41,6 +42,7 @@ void CommandCogViewer(Session& s) {
   if (!s.services.windows) return;
   // Opening an open window closes it first: the viewer comes back with an empty list.
   s.services.windows->Open(CogViewer);
+  PlaceBesideMain(s, CogViewer);
   s.viewers.cog.Reset(CogViewerBuiltInLayout());
   RefreshCogViewer(s);
   detail::FollowOnTop(s, CogViewer);

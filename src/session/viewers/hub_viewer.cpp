@@ -8,6 +8,7 @@
 #include "session/link/link.h"
 #include "session/viewers/viewer_commands.h"
 #include "session/viewers/viewer_windows.h"
+#include "session/viewers/window_rules.h"
 
 namespace virk {
 
@@ -54,6 +55,7 @@ void Page(Session& s, std::int64_t delta) {
 void CommandHubViewer(Session& s) {
   if (!s.services.windows) return;
   s.services.windows->Open(HubViewer);
+  PlaceBesideMain(s, HubViewer);
   s.viewers.hub.Reset(HubViewerBuiltInLayout());
   s.viewers.hub.SetAddress("PAR");
   s.viewers.hub.SetFormat(HubFormat::LongWords);

@@ -59,6 +59,7 @@ void CommandRegisters(Session& s) {
   if (!s.services.windows) return;
   WindowSystem& windows = *s.services.windows;
   windows.Open(RegisterViewer);
+  PlaceBesideMain(s, RegisterViewer);
   // Its built-in place is for a wide screen: on a narrower one the whole window, its
   // buttons at the right included, comes onto the screen.
   const WindowGeometry g = FitToScreen(windows, windows.Geometry(RegisterViewer));
@@ -77,15 +78,17 @@ void FillRegisterViewer(Session& s, RegisterViewerModel::Highlight highlight) {
   std::vector<RegisterRow> rows;
   std::vector<std::optional<std::uint32_t>> values;
   for (const NamedValue& named : RegisterValues(s)) {
-    rows.push_back({named.name, HexValueText(named.value),
-                    std::to_string(static_cast<std::int32_t>(named.value)), false});
+    // A flag is one bit: it reads 0 or 1, not as a long.
+    const bool flag = named.name == "Z" || named.name == "C";
+    const std::string value = std::to_string(static_cast<std::int32_t>(named.value));
+    rows.push_back({named.name, flag ? value : HexValueText(named.value), value, false});
     values.emplace_back(named.value);
   }
   for (const RegisterViewerModel::Watch& watch : model.Watches()) {
     // Looked up at every refresh: a reload may move the label or drop it.
     const std::optional<int> address = WatchAddress(s, watch.text);
     if (!address) {
-      rows.push_back({watch.text, "-", "-", false});
+      rows.push_back({watch.text, "-", UnresolvedWatchText, false, true});
       values.emplace_back(std::nullopt);
       continue;
     }
@@ -109,10 +112,10 @@ void AddWatchFromEntry(Session& s) {
   const auto first = text.find_first_not_of(" \t");
   const auto last = text.find_last_not_of(" \t");
   text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  if (!WatchAddress(s, text)) {
-    s.ui.SetStatus(StatusMessageField, "Watch: no label, register or address " + text);
-    return;
-  }
+  if (text.empty()) return;
+  // A text that names nothing yet is kept and marked in the list: a later load may
+  // bring the label.
+  if (!WatchAddress(s, text)) s.ui.SetStatus(StatusMessageField, "Watch: no label, register or address " + text);
   model.AddWatch({text, model.Format()});
   model.SetEntry("");
   ShowWatchesAgain(s);

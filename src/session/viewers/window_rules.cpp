@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "session/session.h"
 
@@ -9,7 +10,12 @@ namespace virk {
 
 WindowGeometry FitToScreen(WindowSystem& windows, WindowGeometry wanted) {
   const std::optional<ScreenArea> area = windows.AvailableArea();
-  if (!area || area->width <= 0 || area->height <= 0) return wanted;
+  return area ? FitToScreen(*area, wanted) : wanted;
+}
+
+WindowGeometry FitToScreen(const ScreenArea& screen, WindowGeometry wanted) {
+  const ScreenArea* area = &screen;
+  if (area->width <= 0 || area->height <= 0) return wanted;
   wanted.innerWidth = std::clamp(wanted.innerWidth, 0, area->width);
   wanted.innerHeight = std::clamp(wanted.innerHeight, 0, area->height);
   // In 64 bits: a place near the limits of int must not wrap on the way.
@@ -20,6 +26,60 @@ WindowGeometry FitToScreen(WindowSystem& windows, WindowGeometry wanted) {
   wanted.left = place(wanted.left, wanted.innerWidth, area->left, area->width);
   wanted.top = place(wanted.top, wanted.innerHeight, area->top, area->height);
   return wanted;
+}
+
+namespace {
+
+// The frame around the client area that the window system adds: borders and the
+// title line. Only an allowance; the gaps below leave room for more.
+constexpr int FrameWidth = 12;
+constexpr int FrameHeight = 36;
+constexpr int Gap = 6;
+
+struct Box {
+  int left, top, right, bottom;
+  bool Meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+Box OuterBox(const WindowGeometry& g) {
+  return {g.left, g.top, g.left + g.innerWidth + FrameWidth, g.top + g.innerHeight + FrameHeight};
+}
+
+}  // namespace
+
+void PlaceBesideMain(Session& s, int window) {
+  WindowSystem* windows = s.services.windows;
+  if (!windows || !windows->IsOpen(MainWindow) || !windows->IsOpen(window)) return;
+  const std::optional<ScreenArea> area = windows->AvailableArea();
+  if (!area || area->width <= 0 || area->height <= 0) return;
+  std::vector<Box> taken = {OuterBox(windows->Geometry(MainWindow))};
+  for (int w : ViewerOrder)
+    if (w != window && windows->IsOpen(w)) taken.push_back(OuterBox(windows->Geometry(w)));
+  const WindowGeometry self = windows->Geometry(window);
+  const int width = self.innerWidth + FrameWidth;
+  const int height = self.innerHeight + FrameHeight;
+  const Box screen{area->left, area->top, area->left + area->width, area->top + area->height};
+  const Box main = taken.front();
+
+  // Columns to the right of window 0, then to its left; in each, top to bottom
+  // below whatever is in the way.
+  std::vector<int> columns;
+  for (int x = main.right + Gap; x + width <= screen.right; x += width + Gap) columns.push_back(x);
+  for (int x = main.left - Gap - width; x >= screen.left; x -= width + Gap) columns.push_back(x);
+  for (const int x : columns) {
+    int y = screen.top;
+    while (y + height <= screen.bottom) {
+      const Box here{x, y, x + width, y + height};
+      const Box* blocking = nullptr;
+      for (const Box& box : taken)
+        if (here.Meets(box) && (!blocking || box.bottom > blocking->bottom)) blocking = &box;
+      if (!blocking) {
+        windows->Move(window, x, y);
+        return;
+      }
+      y = blocking->bottom + Gap;
+    }
+  }
 }
 
 void MinimiseViewers(Session& s) {
