@@ -30,6 +30,9 @@ constexpr virk::apps::ProgramText Program{
     "  --link PATH        make PATH a symbolic link to the pseudo-terminal\n"
     "  --pace             send at the speed of a 115200-baud line (11 bit times a byte)\n"
     "  --fast             run the cog as fast as the host allows instead of in real time\n"
+    "  --wait-notes       tell each WAITCNT of the debugged cog on standard output after the\n"
+    "                     terminal's path: \"waitcnt ADDR CLOCKS HZ\" when it begins, \"waitcnt none\"\n"
+    "                     when it ends (lines that would block are dropped)\n"
     "  --cog-offset ADDR  do not boot the image: load the cog from hub address ADDR\n"
     "  --par VALUE        start a cog image with PAR = VALUE (default 0)\n"
     "  --debug-cog N      debug cog N (0 to 7): in a program that boots, the first start of cog N\n"
@@ -127,6 +130,8 @@ int main(int argc, char** argv) {
       target.pacing = virk::Pacing::Line;
     } else if (arg == "--fast") {
       target.speed = virk::Speed::Fast;
+    } else if (arg == "--wait-notes") {
+      target.waitNotes = 1;  // standard output, after the terminal's path
     } else if (arg == "--cog-offset") {
       load.cogOffset = number(arg);
     } else if (arg == "--par") {

@@ -7,6 +7,12 @@
 
 namespace virk {
 
+// The debugged cog waits in a WAITCNT at a cog address, for this long yet.
+struct BoardCounterWait {
+  int address = 0;
+  double secondsLeft = 0;
+};
+
 // The simulated board of a --simulate run. A new program means a new board: the
 // running one is replaced only once the new one runs.
 class SimulatedBoard {
@@ -17,6 +23,9 @@ class SimulatedBoard {
   [[nodiscard]] virtual Result<std::string, std::string> Start(const std::string& source) = 0;
   // Once the board has ended by itself: reaps it and says how it ended. Until then, nothing.
   [[nodiscard]] virtual std::optional<std::string> TakeEnding() = 0;
+  // While the cog runs: the WAITCNT it sits in, as the board last told; none when it
+  // sits in none or the board cannot tell.
+  [[nodiscard]] virtual std::optional<BoardCounterWait> CounterWait() { return std::nullopt; }
 };
 
 }  // namespace virk

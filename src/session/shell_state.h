@@ -67,6 +67,10 @@ struct ShellState {
   // port number is then nobody's choice, and opening it tells how to connect instead.
   // Start-up clears it before the settings file is read.
   bool portChosen = true;
+  // While field 0 tells a long WAITCNT of the running cog: the text it shows, and
+  // what stood there before, which comes back when the wait ends.
+  std::string counterWaitText;
+  std::string field0BeforeWait;
   ResetLines chipReset = ResetLines::Dtr;
   int autoDis = 1;
   int winLeft = 0, winTop = 0, winWidth = 0, winHeight = 0;

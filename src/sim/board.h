@@ -78,6 +78,16 @@ class Board {
   // True once after a reset: output the old program made and the line has not taken is void.
   [[nodiscard]] bool TakeLineReset();
 
+  // The debugged cog waiting in a WAITCNT while it runs: the instruction's address and
+  // the clocks until the counter reaches the target. Short waits (below a millisecond)
+  // and a cog the kernel holds are not waits worth telling.
+  struct CounterWait {
+    std::uint32_t address = 0;
+    std::uint64_t clocksLeft = 0;
+    std::uint32_t frequency = 0;
+  };
+  [[nodiscard]] std::optional<CounterWait> DebuggedCogCounterWait() const;
+
  private:
   Board() = default;
 

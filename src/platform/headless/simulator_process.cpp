@@ -1,11 +1,14 @@
 #include "platform/headless/simulator_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +76,8 @@ Result<std::string, std::string> SimulatorProcess::Start(const std::string& sour
   Stop();
   std::swap(pid_, next.pid_);
   std::swap(output_, next.output_);
+  pendingNotes_.clear();
+  wait_.reset();
   return started;
 }
 
@@ -85,7 +90,8 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
 
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are allowed.
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  static const std::string WaitNotes = "--wait-notes";
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(WaitNotes.c_str())};
   for (const std::string& option : options_) argv.push_back(const_cast<char*>(option.c_str()));
   argv.push_back(const_cast<char*>(source.c_str()));
   argv.push_back(nullptr);
@@ -164,6 +170,37 @@ void SimulatorProcess::Stop() {
     close(output_);
     output_ = -1;
   }
+  pendingNotes_.clear();
+  wait_.reset();
+}
+
+std::optional<BoardCounterWait> SimulatorProcess::CounterWait() {
+  const auto now = std::chrono::steady_clock::now();
+  for (;;) {
+    if (output_ < 0) break;
+    pollfd p{output_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    char buffer[1024];
+    const ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    pendingNotes_.append(buffer, static_cast<std::size_t>(n));
+  }
+  for (std::size_t end; (end = pendingNotes_.find('\n')) != std::string::npos;) {
+    const std::string line = pendingNotes_.substr(0, end);
+    pendingNotes_.erase(0, end + 1);
+    unsigned address = 0;
+    unsigned long long clocks = 0;
+    unsigned frequency = 0;
+    if (std::sscanf(line.c_str(), "waitcnt %x %llu %u", &address, &clocks, &frequency) == 3 && frequency > 0)
+      wait_ = TimedWait{static_cast<int>(address), static_cast<double>(clocks) / frequency, now};
+    else if (line == "waitcnt none")
+      wait_.reset();
+  }
+  // A line that never ends is no note.
+  if (pendingNotes_.size() > 4096) pendingNotes_.clear();
+  if (!wait_) return std::nullopt;
+  const double passed = std::chrono::duration<double>(now - wait_->told).count();
+  return BoardCounterWait{wait_->address, std::max(0.0, wait_->seconds - passed)};
 }
 
 std::optional<std::string> SimulatorProcess::TakeEnding() {

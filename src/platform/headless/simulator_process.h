@@ -2,9 +2,9 @@
 
 // The simulated target as a child process for one run of the debugger.
 //
-// virk-target SOURCE assembles SOURCE, opens a pseudo-terminal and prints the
-// path of its device as the first line of its standard output; it writes
-// nothing else there. Its standard error stays the caller's, so that its faults
+// virk-target --wait-notes SOURCE assembles SOURCE, opens a pseudo-terminal and
+// prints the path of its device as the first line of its standard output; after
+// it come only the notes of the debugged cog's WAITCNTs. Its standard error stays the caller's, so that its faults
 // (an assembly error, say) reach the user.
 //
 // The program is looked for, in this order:
@@ -13,6 +13,7 @@
 //   3. <dir of the running program>/virk-target (installed side by side);
 //   4. virk-target on PATH.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +46,9 @@ class SimulatorProcess final : public SimulatedBoard {
   pid_t Pid() const { return pid_; }
   // A child that has ended on its own is reaped here, without waiting.
   [[nodiscard]] std::optional<std::string> TakeEnding() override;
+  // From the wait notes virk-target writes after its device path, counted down by
+  // the host's clock since the note came.
+  [[nodiscard]] std::optional<BoardCounterWait> CounterWait() override;
 
  private:
   [[nodiscard]] Result<std::string, std::string> Launch(const std::string& source);
@@ -52,6 +56,13 @@ class SimulatorProcess final : public SimulatedBoard {
   std::vector<std::string> options_;
   pid_t pid_ = -1;
   int output_ = -1;  // read end of the child's standard output
+  std::string pendingNotes_;  // a note line not yet complete
+  struct TimedWait {
+    int address = 0;
+    double seconds = 0;
+    std::chrono::steady_clock::time_point told;
+  };
+  std::optional<TimedWait> wait_;
 };
 
 // The program Start runs: see the search order above. "" when none is found.

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -47,6 +51,31 @@ class SignalBlock {
  private:
   sigset_t old_{};
   int fd_ = -1;
+};
+
+// The debugged cog's WAITCNTs as lines on a descriptor, one when a wait begins and
+// one when it ends. A full pipe drops the line: the board must never wait for the reader.
+class WaitNotes {
+ public:
+  explicit WaitNotes(int fd) : fd_(fd) {
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+  void Tell(const std::optional<sim::Board::CounterWait>& wait, std::uint64_t now) {
+    // The same wait is told once: its address and the clock it ends at.
+    const std::optional<std::pair<std::uint32_t, std::uint64_t>> key =
+        wait ? std::optional(std::pair(wait->address, now + wait->clocksLeft)) : std::nullopt;
+    if (key == told_) return;
+    told_ = key;
+    char text[64];
+    const int n = wait ? std::snprintf(text, sizeof text, "waitcnt %03X %llu %u\n", wait->address,
+                                       static_cast<unsigned long long>(wait->clocksLeft), wait->frequency)
+                       : std::snprintf(text, sizeof text, "waitcnt none\n");
+    if (n > 0) (void)!write(fd_, text, static_cast<std::size_t>(n));
+  }
+
+ private:
+  int fd_;
+  std::optional<std::pair<std::uint32_t, std::uint64_t>> told_;
 };
 
 }  // namespace
@@ -107,6 +136,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
   };
   LinePacer line(SteadyClock::now());
   NoteWriter notes(err);
+  WaitNotes waits(options.waitNotes);
   // The board stays at reset until a peer first opens the line, so that what the program sends
   // from its start reaches someone.
   bool atReset = pty.WatchingPeers() && !pty.HasPeer();
@@ -144,6 +174,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       }
     }
     board.Service(wallMs());
+    if (options.waitNotes >= 0) waits.Tell(board.DebuggedCogCounterWait(), board.Now());
     for (const std::string& note : board.TakeNotes()) notes.Write(note);
     if (board.ClockFrequency() != frequency) {
       baseWall = SteadyClock::now();

@@ -19,6 +19,10 @@ struct TargetOptions {
   std::optional<std::string> link;  // symbolic link to the pseudo-terminal's device
   Speed speed = Speed::RealTime;
   Pacing pacing = Pacing::Immediate;
+  // Where to tell the debugged cog's WAITCNTs, one line each time one begins or ends:
+  // "waitcnt ADDR CLOCKS HZ" (hexadecimal address; the clocks left) or "waitcnt none".
+  // Written without blocking: a reader that falls behind loses lines, never the board.
+  int waitNotes = -1;
 };
 
 // Makes the board once the terminal is ready, or says why it cannot.

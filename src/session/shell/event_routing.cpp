@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "core/commands.h"
+#include "core/number_text.h"
 #include "ports/keys.h"
 #include "session/event_scope.h"
 #include "session/exec/exec.h"
@@ -131,6 +133,36 @@ void OnTimerTick(Session& s) {
   }
   PortSharingTick(s);
   if (s.debugger.client.Connected()) BreakPoll(s);
+  ShowCounterWait(s);
+}
+
+std::string CounterWaitText(const BoardCounterWait& wait) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", wait.secondsLeft);
+  return "WAITCNT at $" + HexText(static_cast<std::uint32_t>(wait.address), 3) + ", " + seconds + " s to go";
+}
+
+void ShowCounterWait(Session& s) {
+  SimulatedBoard* board = s.services.board;
+  if (!board) return;
+  // Asked on every tick, so the board's notes never pile up.
+  const std::optional<BoardCounterWait> wait = board->CounterWait();
+  const bool running = s.debugger.client.Connected() && !s.debugger.execution.IsStopped() &&
+                       s.state.comPort == s.shell.simulatorPort;
+  ShellState& shell = s.shell;
+  const bool shown = !shell.counterWaitText.empty();
+  // Only a wait that holds the cog long enough to look like a hang is told; once
+  // told it counts down to its end.
+  if (running && wait && (shown || wait->secondsLeft >= CounterWaitToldFromSeconds)) {
+    if (!shown) shell.field0BeforeWait = s.ui.Status(StatusAddressField);
+    shell.counterWaitText = CounterWaitText(*wait);
+    s.ui.SetStatusField0(shell.counterWaitText);
+    return;
+  }
+  if (!shown) return;
+  // A stop has written its own text there by now; only the wait's text goes.
+  if (s.ui.Status(StatusAddressField) == shell.counterWaitText) s.ui.SetStatusField0(shell.field0BeforeWait);
+  shell.counterWaitText.clear();
 }
 
 int WatchedLinkDescriptor(const Session& s) {

@@ -64,6 +64,13 @@ void RunUntilStepDone(Session& s, int limitMs);
 // box says so.
 inline constexpr const char* SimulatedBoardEndedText = "The simulated board ended: ";
 void SimulatedBoardEnded(Session& s, const std::string& ending);
+// On the simulated board, while the cog runs: a WAITCNT that holds it for a second or
+// more is told in field 0 ("WAITCNT at $010, 53.6 s to go") until it ends. Called by
+// every tick; the simulator's own notes say where the cog waits.
+inline constexpr double CounterWaitToldFromSeconds = 1.0;
+struct BoardCounterWait;
+[[nodiscard]] std::string CounterWaitText(const BoardCounterWait& wait);
+void ShowCounterWait(Session& s);
 // After the loop: closes an open link. Settings are never saved here.
 void Shutdown(Session& s);
 
