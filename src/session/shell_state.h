@@ -67,6 +67,9 @@ struct ShellState {
   // port number is then nobody's choice, and opening it tells how to connect instead.
   // Start-up clears it before the settings file is read.
   bool portChosen = true;
+  // The cog stands where a load or a stop put it and has not run since: Stop has
+  // nothing to do.
+  bool cogAtStart = false;
   // While field 0 tells a long WAITCNT of the running cog: the text it shows, and
   // what stood there before, which comes back when the wait ends.
   std::string counterWaitText;

@@ -289,17 +289,24 @@ std::optional<std::uint64_t> Board::DueAt() const { return wiring_->DueAt(); }
 
 std::optional<Board::CounterWait> Board::DebuggedCogCounterWait() const {
   constexpr std::uint32_t WaitcntOpcode = 0b111110;
-  const int id = chip_.Watched();
-  if (id < 0 || chip_.Mode(id) != CogMode::Pasm || chip_.Held(id)) return std::nullopt;
-  const Cog& cog = chip_.CogAt(id);
   const std::uint64_t now = chip_.Now();
   const std::uint32_t frequency = chip_.ClockFrequency();
-  // A WAITCNT moves the cog's time on to the match (and its 3 clocks after it) at once,
-  // with the program counter already past it.
-  if (cog.time < now + frequency / 1000 + 3) return std::nullopt;
-  const std::uint32_t address = (cog.pc - 1) & 0x1FFu;
-  if ((cog.ram[address] >> 26) != WaitcntOpcode) return std::nullopt;
-  return CounterWait{address, cog.time - 3 - now, frequency};
+  auto waiting = [&](int id) -> std::optional<CounterWait> {
+    if (chip_.Mode(id) != CogMode::Pasm || chip_.Held(id)) return std::nullopt;
+    const Cog& cog = chip_.CogAt(id);
+    // A WAITCNT moves the cog's time on to the match (and its 3 clocks after it) at
+    // once, with the program counter already past it.
+    if (cog.time < now + frequency / 1000 + 3) return std::nullopt;
+    const std::uint32_t address = (cog.pc - 1) & 0x1FFu;
+    if ((cog.ram[address] >> 26) != WaitcntOpcode) return std::nullopt;
+    return CounterWait{address, cog.time - 3 - now, frequency};
+  };
+  if (const int watched = chip_.Watched(); watched >= 0) return waiting(watched);
+  // The program's own kernel lives in its cog's first longs and the chip does not know
+  // which cog that is: the first cog that waits in code beyond the kernel's longs.
+  for (int id = 0; id < CogCount; ++id)
+    if (const auto wait = waiting(id); wait && wait->address >= KernelLongs) return wait;
+  return std::nullopt;
 }
 RunStop Board::RunUntil(std::uint64_t until) { return wiring_->RunUntil(until); }
 void Board::Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app_fixture.h"
+#include "session/link/link.h"
 
 namespace virk::test {
 namespace {
@@ -212,7 +213,7 @@ TEST_F(SettingsTest, SavingThroughALinkKeepsTheLinkAndTheMode) {
   ASSERT_EQ(::chmod("kept/virk.ini", 0444), 0);
   std::filesystem::create_symlink("kept/virk.ini", "VIRK.ini");
   RunCommand(s, CmdSaveSettings);
-  EXPECT_EQ(s.ui.Status(StatusMessageField), "Press F2 to connect");
+  EXPECT_EQ(s.ui.Status(StatusMessageField), HowToConnectText);  // the save said nothing
   EXPECT_TRUE(std::filesystem::is_symlink("VIRK.ini"));
   EXPECT_EQ(ReadAll("kept/virk.ini"), SettingsText(s));
   struct stat info {};

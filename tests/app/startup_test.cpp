@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "session/link/link.h"
 
 namespace virk::test {
 namespace {
@@ -66,7 +67,8 @@ TEST_F(StartUpTest, SettingsFilesGiveTheirWindowsAndMarks) {
     EXPECT_EQ(fresh.ui.Checked(CmdAutoMode), c.autoMode);
     EXPECT_EQ(fresh.state.comNr, c.comNr);
     EXPECT_TRUE(fresh.ui.Checked(CmdFontSize10));
-    EXPECT_EQ(fresh.ui.Status(StatusMessageField), "Press F2 to connect");
+    // A first start has no port yet, and says how to begin.
+    EXPECT_EQ(fresh.ui.Status(StatusMessageField), c.file ? "Press F2 to connect" : HowToConnectText);
     EXPECT_EQ(fresh.shell.defaultRowColour, DefaultColour);
   }
   EXPECT_TRUE(errors.empty());  // start-up reports nothing
@@ -103,6 +105,8 @@ TEST_F(StartUpTest, CaptionsCarryTheirHintsAfterStartUp) {
       {CmdIndex, "User's Manual\tF1"},
       {CmdRunToCursor, "Run to &Cursor\tCtrl+F10"},
       {CmdStepOut, "Step O&ut\tShift+F8"},
+      {CmdOpenSourceFile, "Open SourceFile\tCtrl+O"},
+      {CmdQuit, "&Quit\tCtrl+Q"},
   };
   for (int command = 0; command < CommandCount; ++command) {
     std::string want = BuiltCaption(command);

@@ -44,14 +44,15 @@ class SimulatorProcessTest : public ::testing::Test {
 
 TEST_F(SimulatorProcessTest, ReturnsTheFirstLineAndPassesTheSource) {
   const auto seen = dir_ / "argument";
-  Script("printf '%s' \"$1\" > '" + seen.string() + "'\necho /dev/pts/77\nexec sleep 30\n");
+  Script("printf '%s|' \"$@\" > '" + seen.string() + "'\necho /dev/pts/77\nexec sleep 30\n");
   SimulatorProcess p;
   auto r = p.Start("my program.spin");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "/dev/pts/77");
   EXPECT_TRUE(p.Running());
   std::ifstream in(seen);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my program.spin");
+  // The notes of the cog's waits are asked for; the source comes last, as one argument.
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "--wait-notes|my program.spin|");
   p.Stop();
   EXPECT_FALSE(p.Running());
 }
@@ -66,7 +67,7 @@ TEST_F(SimulatorProcessTest, StopEndsAChildThatIgnoresTerm) {
 
 TEST_F(SimulatorProcessTest, ANewProgramReplacesTheBoardOnlyOnceItRuns) {
   const auto pids = dir_ / "pids";
-  Script("[ \"$1\" = bad.spin ] && exit 2\necho $$ >> '" + pids.string() +
+  Script("[ \"$2\" = bad.spin ] && exit 2\necho $$ >> '" + pids.string() +
          "'\necho /dev/pts/$$\nexec sleep 30\n");
   SimulatorProcess p;
   const auto first = p.Start("a.spin");

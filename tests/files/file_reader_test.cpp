@@ -14,6 +14,7 @@
 #include "e2e_support.h"
 #include "files/read_file.h"
 #include "platform/headless/headless.h"
+#include "session/link/link.h"
 #include "session/session.h"
 #include "session/shell/settings.h"
 #include "session/shell/shell.h"
@@ -158,7 +159,8 @@ TEST_F(SpecialFiles, SettingsThatCannotBeReadAreNamedAtStartUp) {
     s.services.windows = &windows;
     s.services.clock = &clock;
     StartUp(s);
-    std::string want = "Press F2 to connect";
+    // Without a file (a link to nothing) it is a first start: how to begin.
+    std::string want = kind.error == FileError::NotFound ? HowToConnectText : "Press F2 to connect";
     if (kind.error && kind.error != FileError::NotFound)
       want = "Settings not read: " + ReadRegularFile(SettingsFileName).error().Message(SettingsFileName);
     EXPECT_EQ(s.ui.Status(1), want);

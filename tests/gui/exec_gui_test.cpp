@@ -42,6 +42,7 @@
 #include "session/viewers/viewer_commands.h"
 #include "sim/asm/assembler.h"
 #include "sim/target_process.h"
+#include "viewers/register_viewer_model.h"
 #include "viewers/viewers.h"
 
 namespace virk::test {
@@ -266,6 +267,78 @@ TEST_F(ExecGui, RegistersWindowShowsWhatAStepChanged) {
   EXPECT_FALSE(green(9));  // DIRA stayed
 }
 
+// The flags read as bits, and a watch that names nothing stands in the list marked
+// in the warning colour, with the reason as its value.
+TEST_F(ExecGui, RegistersWindowShowsFlagsAsBitsAndMarksABadWatch) {
+  Load(e2e::LoopProgram);
+  Main().Action(CmdRegisters)->trigger();
+  auto* window = front->Windows().Frame(RegisterViewer)->findChild<qt::RegisterViewerWindow*>();
+  ASSERT_NE(window, nullptr);
+  for (const char* text : {"count", "nosuch"}) {
+    QTest::keyClicks(window->Entry(), text);
+    QTest::mouseClick(window->AddButton(), Qt::LeftButton);
+  }
+  QAbstractItemModel* rows = window->List()->model();
+  const auto cell = [rows](int row, int column, int role = Qt::DisplayRole) {
+    return rows->index(row, column).data(role);
+  };
+  ASSERT_EQ(rows->rowCount(), 21);
+  for (const int flag : {1, 2}) {
+    EXPECT_EQ(cell(flag, 1).toString(), "0") << flag;
+    EXPECT_EQ(cell(flag, 2).toString(), "0") << flag;
+  }
+  EXPECT_EQ(cell(19, 0).toString(), "count");
+  EXPECT_FALSE(cell(19, 0, Qt::BackgroundRole).isValid());
+  EXPECT_EQ(cell(20, 0).toString(), "nosuch");
+  EXPECT_EQ(cell(20, 2).toString(), UnresolvedWatchText);
+  for (int column = 0; column < 3; ++column)
+    EXPECT_EQ(cell(20, column, Qt::BackgroundRole).value<QColor>(), QtColour(WarningColour)) << column;
+  EXPECT_EQ(Field(StatusMessageField), "Watch: no label, register or address nosuch");
+}
+
+// While the cog runs the window says so beside the messages and offers no step and
+// no run; where the load left it, Stop has nothing to do and is greyed out too.
+TEST_F(ExecGui, TheActivityFieldAndTheActionsFollowTheRun) {
+  Load(e2e::LoopProgram);
+  SelectOrgRow();  // the load ran outside the loop; any event shows where the cog is
+  const QLabel* activity = Main().Status()->ActivityField();
+  const qt::DebugToolbar* toolbar = Main().Toolbar();
+  const auto enabled = [&](int command) {
+    const bool menu = Main().Action(command)->isEnabled();
+    const QAction* button = toolbar->Action(command);
+    EXPECT_TRUE(!button || button->isEnabled() == menu) << command;
+    return menu;
+  };
+  const int stepping[] = {CmdRun, CmdStep, CmdStepOver, CmdStepOut, CmdRunToCursor};
+  EXPECT_FALSE(activity->isHidden());
+  EXPECT_EQ(activity->text(), "Stopped");
+  EXPECT_FALSE(enabled(CmdStop));
+  for (const int command : stepping) EXPECT_TRUE(enabled(command)) << command;
+
+  Key(Qt::Key_F5);
+  EXPECT_EQ(activity->text(), "Running");
+  EXPECT_TRUE(activity->styleSheet().contains("background"));
+  EXPECT_TRUE(enabled(CmdStop));
+  for (const int command : stepping) EXPECT_FALSE(enabled(command)) << command;
+  // The key of a greyed-out command does nothing either.
+  Key(Qt::Key_F8);
+  EXPECT_EQ(Field(StatusMessageField), "Run..");
+  EXPECT_EQ(s.debugger.execution.RunModeNumber(), RunMode::Running);
+
+  Key(Qt::Key_F6);
+  EXPECT_EQ(activity->text(), "Stopped");
+  EXPECT_FALSE(enabled(CmdStop));
+  EXPECT_TRUE(enabled(CmdStep));
+  // Stopped anywhere else Stop still resets the cog.
+  Key(Qt::Key_F8);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_TRUE(enabled(CmdStop));
+
+  CloseLink(s);
+  SelectOrgRow();
+  EXPECT_TRUE(activity->isHidden());
+}
+
 // The toolbar's tips, the disassembly column that the View menu hides, and a run
 // to the row picked from the listing's context menu.
 TEST_F(ExecGui, ToolbarDisassemblyColumnAndRunToCursor) {
@@ -378,6 +451,62 @@ TEST_F(ExecGui, OpenSourceFileOnTheSimulatedBoardRunsTheNewProgram) {
   EXPECT_EQ(Field(StatusMessageField), SimulatorKeptStatus);
   EXPECT_TRUE(board.Running());
   CloseLink(s);
+  unsetenv("VIRK_TARGET");
+}
+
+// File > Simulate... starts the simulated board on the source picked, as --simulate
+// does; a run that waits in a WAITCNT whose target the counter has passed says in
+// field 0 where it waits and how long the wrap of the counter takes yet.
+TEST_F(ExecGui, SimulateFromTheMenuAndALongWaitcntExplained) {
+  setenv("VIRK_TARGET", VIRK_BINARY_DIR "/apps/virk-target/virk-target", 1);
+  SimulatorProcess board;
+  s.services.simulator = &board;
+  front = std::make_unique<qt::QtFrontEnd>(s);
+  front->Start();
+  // The target is read before the wait begins: the counter has passed it by then.
+  const std::string program = dir.Write("late.spin",
+                                        "CON\n  _clkmode = xtal1 + pll16x\n  _xinfreq = 5_000_000\n"
+                                        "PUB start\n  cognew(@entry, 0)\n"
+                                        "DAT\n              org       0\n"
+                                        "kernel        long      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                                        "entry         mov       time, cnt\n"
+                                        "              waitcnt   time, #0\n"
+                                        "done          jmp       #done\n"
+                                        "time          res       1\n");
+  QAction* simulate = Main().Action(CmdSimulate);
+  ASSERT_NE(simulate, nullptr);
+  EXPECT_EQ(simulate->text(), "Si&mulate...");
+  OnNextDialog<QFileDialog>([&](QFileDialog* files) {
+    files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(program));
+    QMetaObject::invokeMethod(files, "accept");
+  });
+  simulate->trigger();
+  ASSERT_TRUE(s.debugger.client.Connected());
+  EXPECT_TRUE(board.Running());
+  EXPECT_EQ(s.state.sourcePath, program);
+  EXPECT_EQ(s.state.comPort, s.shell.simulatorPort);
+  EXPECT_EQ(Main().windowTitle(), "VIRK - late.spin");
+
+  front->Windows().Activate(MainWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Field(StatusAddressField).startsWith("WAITCNT"); }, StopWaitMs))
+      << Field(StatusAddressField).toStdString();
+  const QString text = Field(StatusAddressField);
+  EXPECT_TRUE(text.startsWith("WAITCNT at $00D, ")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(" s to go")) << text.toStdString();
+  // 2^32 clocks at 80 MHz are 53.7 s; some of them have passed.
+  const double left = text.section(u' ', 3, 3).toDouble();
+  EXPECT_GT(left, 40.0);
+  EXPECT_LE(left, 53.7);
+  EXPECT_GE(Main().Status()->Field(StatusAddressField)->width(),
+            Main().Status()->Field(StatusAddressField)->fontMetrics().horizontalAdvance(text));
+
+  Key(Qt::Key_F6);
+  QTest::qWait(3 * TimerTickMs);
+  EXPECT_EQ(Field(StatusAddressField), "PC=$00C");
+  CloseLink(s);
+  s.services.simulator = nullptr;
   unsetenv("VIRK_TARGET");
 }
 

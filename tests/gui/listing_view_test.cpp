@@ -50,7 +50,8 @@ TEST_F(ListingViewTest, ColumnsPlaceAndGrid) {
   EXPECT_GE(width0, 115);
   EXPECT_LE(View().fontMetrics().horizontalAdvance("00C 5CFC1200"), width0);
   EXPECT_EQ(View().horizontalHeader()->sectionSize(1), 640);
-  EXPECT_EQ(View().geometry(), ListingRect(650, 470));
+  const WindowGeometry main = Windows().Geometry(MainWindow);
+  EXPECT_EQ(View().geometry(), ListingRect(main.innerWidth - 11, main.innerHeight - 52));
   EXPECT_TRUE(View().showGrid());
   EXPECT_EQ(View().model()->rowCount(), 3);
   EXPECT_EQ(View().model()->data(View().model()->index(1, 1)).toString(), "loop  jmp #loop");

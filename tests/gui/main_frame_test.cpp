@@ -6,6 +6,7 @@
 
 #include "gui_fixture.h"
 #include "platform/qt/status_fields.h"
+#include "session/link/link.h"
 
 namespace virk::test {
 namespace {
@@ -17,6 +18,7 @@ using MainFrameTest = GuiTest;
 std::string Flatten(const QList<QAction*>& actions) {
   std::string flat;
   for (QAction* action : actions) {
+    if (!action->isVisible()) continue;
     if (action->isSeparator()) {
       flat += "-\n";
     } else if (QMenu* menu = action->menu()) {
@@ -35,12 +37,14 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
             "[&File\n"
             "  &Get Asm code\tF2\n"
             "  Upload code\tF11\n"
-            "  Open SourceFile\n"
+            "  Open SourceFile\tCtrl+O\n"
+            "  Si&mulate...\n"
             "-\n"
             "[&Font Size\n* 10\no 12\no 14\n]\n"
             "  &SaveSettings\n"
             "-\n"
-            "  &Quit\n"
+            "-\n"  // the recent files, none yet
+            "  &Quit\tCtrl+Q\n"
             "]\n"
             "[&Debug\n"
             "  &Run\tF5\n  Sto&p\tF6\n  &Step\tF8\n  Step &over\tF7\n  Set &Address\n"
@@ -112,7 +116,7 @@ TEST_F(MainFrameTest, StatusFieldsWidthsAndBorders) {
   QLabel* field0 = status->Field(0);
   QLabel* field1 = status->Field(1);
   EXPECT_EQ(field0->text(), "");
-  EXPECT_EQ(field1->text(), "Press F2 to connect");
+  EXPECT_EQ(field1->text(), HowToConnectText);  // a first start
   EXPECT_EQ(field0->geometry().left(), 0);
   EXPECT_EQ(field0->width(), 125);
   EXPECT_EQ(field1->geometry().left(), 125);

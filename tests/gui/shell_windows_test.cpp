@@ -14,14 +14,16 @@ namespace {
 
 using ShellWindowsTest = GuiTest;
 
-TEST_F(ShellWindowsTest, NoSettingsFileGivesTheBuiltInWindow) {
+// A first start sizes window 0 for the screen, and the listing follows.
+TEST_F(ShellWindowsTest, NoSettingsFileGivesTheFirstStartWindow) {
   Start();
   const WindowGeometry g = Windows().Geometry(MainWindow);
-  EXPECT_EQ(g.left, 228);
-  EXPECT_EQ(g.top, 81);
-  EXPECT_EQ(g.innerWidth, 661);
-  EXPECT_EQ(g.innerHeight, 516);
-  EXPECT_EQ(Main().Listing()->geometry(), ListingRect(650, 470));
+  const WindowGeometry want = FirstStartMainWindow(*Windows().AvailableArea());
+  EXPECT_EQ(g.left, want.left);
+  EXPECT_EQ(g.top, want.top);
+  EXPECT_EQ(g.innerWidth, want.innerWidth);
+  EXPECT_EQ(g.innerHeight, want.innerHeight);
+  EXPECT_EQ(Main().Listing()->geometry(), ListingRect(want.innerWidth - 11, want.innerHeight - 52));
   EXPECT_EQ(Main().windowTitle(), "VIRK");
   for (int v : {CogViewer, HubViewer, PinViewer}) EXPECT_FALSE(Windows().IsOpen(v));
 }
@@ -112,7 +114,11 @@ TEST_F(ShellWindowsTest, SavesLiveGeometryAndMinimisedViewersWithoutASize) {
   QApplication::processEvents();
   RunCommand(s, CmdSaveSettings);
   const std::string text = ReadAll((dir.Path() / "VIRK.ini").string());
-  EXPECT_NE(text.find("WinLeft=228\r\nWinTop=81\r\nWinWidth=661\r\nWinHeight=516\r\n"), std::string::npos);
+  const WindowGeometry main = FirstStartMainWindow(*Windows().AvailableArea());
+  EXPECT_NE(text.find("WinLeft=" + std::to_string(main.left) + "\r\nWinTop=" + std::to_string(main.top) +
+                      "\r\nWinWidth=" + std::to_string(main.innerWidth) +
+                      "\r\nWinHeight=" + std::to_string(main.innerHeight) + "\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("HubLeft=300\r\nHubTop=310\r\nHubWidth=290\r\nHubHeight=220\r\n"), std::string::npos);
   EXPECT_NE(text.find("CogLeft=-32000\r\nCogTop=-32000\r\nCogWidth=0\r\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("WinMode=67\r\n"));
@@ -137,7 +143,8 @@ TEST_F(ShellWindowsTest, MinimisedWindowZeroIsAboutOneMenuLineHigh) {
   EXPECT_LT(Windows().Geometry(MainWindow).innerHeight, 120);
   Windows().Restore(MainWindow);
   QApplication::processEvents();
-  EXPECT_EQ(Windows().Geometry(MainWindow).innerHeight, 516);
+  EXPECT_EQ(Windows().Geometry(MainWindow).innerHeight,
+            FirstStartMainWindow(*Windows().AvailableArea()).innerHeight);
 }
 
 TEST_F(ShellWindowsTest, AboutScreenGradientAsRendered) {

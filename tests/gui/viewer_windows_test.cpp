@@ -64,7 +64,7 @@ TEST_F(ViewerWindowsTest, CogViewerControlsAndColours) {
   CommandCogViewer(s);
   auto* w = Window<qt::CogViewerWindow>(CogViewer);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->List()->geometry(), QRect(5, 5, 280, 265));
+  EXPECT_EQ(w->List()->geometry(), QRect(5, 5, windows.Geometry(CogViewer).innerWidth - 10, 265));
   EXPECT_EQ(w->UpdateButton()->geometry(), QRect(215, 285, 70, 25));
   EXPECT_EQ(w->UpdateButton()->text(), "Update");
   EXPECT_EQ(w->Ruler()->geometry(), QRect(7, 275, 205, 15));

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "session/link/link.h"
+#include "session/shell/shell.h"
 #include "viewer_fixture.h"
 
 namespace virk::test {
@@ -248,8 +249,11 @@ TEST_F(CogViewerTest, UpdateWithoutLinkOnlyClearsAndRefreshes) {
 
 TEST_F(CogViewerTest, LayoutFollowsTheInnerSize) {
   CommandCogViewer(s);
-  EXPECT_EQ(Model().Controls(), CogViewerBuiltInLayout());
-  EXPECT_EQ(Model().Controls()[0], (ControlRect{5, 5, 280, 265}));
+  // The list takes the width of the window as it opens, wide enough for the labels.
+  const int opened = BuiltInWindow(CogViewer).geometry.innerWidth;
+  EXPECT_GE(opened, 380);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(Model().Controls()[i], CogViewerBuiltInLayout()[i]) << i;
+  EXPECT_EQ(Model().Controls()[0], (ControlRect{5, 5, opened - 10, 265}));
   windows.Resize(CogViewer, 290, 316);
   LayoutCogViewer(s);
   const auto& c = Model().Controls();

@@ -234,7 +234,7 @@ TEST_F(InspectTest, RegistersHighlightWhatChangedSinceTheLastStop) {
 
   const struct {
     const char* text;
-    bool added;
+    bool resolved;
   } watches[] = {{"x", true},   {"$1F4", true},    {"dira", true},
                  {"020", true}, {"nosuch", false}, {"200", false}};
   for (const auto& w : watches) {
@@ -242,7 +242,16 @@ TEST_F(InspectTest, RegistersHighlightWhatChangedSinceTheLastStop) {
     OnViewerControlEvent(s, RegAddControl, ViewerEventClick);
   }
   EXPECT_EQ(s.ui.Status(StatusMessageField), "Watch: no label, register or address 200");
-  ASSERT_EQ(model.Watches().size(), 4u);
+  // A text that names nothing stays in the list, marked there.
+  ASSERT_EQ(model.Watches().size(), 6u);
+  for (std::size_t i = 0; i < std::size(watches); ++i) {
+    const RegisterRow& row = model.Rows()[19 + i];
+    EXPECT_EQ(row.unresolved, !watches[i].resolved) << row.name;
+    if (!watches[i].resolved) EXPECT_EQ(row.value, UnresolvedWatchText) << row.name;
+  }
+  // The flags read as the bits they are.
+  EXPECT_EQ(model.Rows()[1].hex, "0");
+  EXPECT_EQ(model.Rows()[2].value, "0");
   EXPECT_EQ(model.Rows()[19].hex, "$00000005");
   EXPECT_EQ(model.Rows()[19].value, "5");
   EXPECT_EQ(model.Rows()[22].hex, "$5C7C0000");  // routine_ret
@@ -272,7 +281,7 @@ TEST_F(InspectTest, RegistersHighlightWhatChangedSinceTheLastStop) {
   EXPECT_EQ(changed(), "");
 
   OnViewerControlEvent(s, RegRemoveControl, ViewerEventClick);
-  ASSERT_EQ(model.Watches().size(), 3u);
+  ASSERT_EQ(model.Watches().size(), 5u);
   EXPECT_EQ(model.Rows()[20].name, "dira");
 }
 

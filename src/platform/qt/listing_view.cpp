@@ -133,6 +133,8 @@ ListingView::ListingView(Session& s, std::function<void(int)> command, QWidget* 
   horizontalHeader()->resizeSection(1, SourceColumnWidth);
   // The instruction stands beside the word it reads, before the source.
   horizontalHeader()->moveSection(ListingTableModel::DisassemblyColumn, 1);
+  // The source takes the room the other columns leave, as when Disassembly is hidden.
+  horizontalHeader()->setStretchLastSection(true);
   connect(model_, &ListingTableModel::ScrollToRow, this,
           [this](int row) { scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible); });
 }

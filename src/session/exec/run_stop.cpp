@@ -63,6 +63,7 @@ void CommandStop(Session& s) {
   // Field 0 and the viewers show the cog as it now stands, like the marked row.
   ShowProgramCounter(s);
   RefreshOpenViewers(s);
+  s.shell.cogAtStart = true;
 }
 
 void CommandSetAddress(Session& s) {

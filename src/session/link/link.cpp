@@ -113,6 +113,7 @@ void AskKernelInfo(Session& s) {
     s.ui.SetStatusField0("@$" + HexText(*address) + " in MainRAM");
   s.listing.MarkAddressRow(s.lineMap, ProgramStart, CurrentLineColour);
   s.debugger.mirror.programCounter = ProgramStart;
+  s.shell.cogAtStart = s.debugger.client.Connected();
 }
 
 bool ReadHubBlockOnWire(Session& s, std::uint32_t address) {

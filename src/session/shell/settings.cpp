@@ -86,8 +86,6 @@ class ConfigGroup {
     return entry ? ReadDecimal(entry->value).Saturated() : fallback;
   }
 
-  bool Has(std::string_view key) const { return Find(key) != nullptr; }
-
   std::string Text(std::string_view key, const std::string& fallback) const {
     const Entry* entry = Find(key);
     if (!entry) return fallback;
@@ -162,8 +160,6 @@ void ReadSettings(std::string_view bytes, DebugState& state, ShellState& shell) 
   shell.regTop = config.Number("RegTop", 0);
   shell.regWidth = config.Number("RegWidth", 0);
   shell.regHeight = config.Number("RegHeight", 0);
-  // A port stands chosen once a file names one; the built-in number is nobody's choice.
-  if (config.Has("ComNr") || config.Has("ComPort")) shell.portChosen = true;
   shell.recentFiles.clear();
   for (int slot = 1; slot <= RecentFileCount; ++slot)
     if (std::string path = config.Text("Recent" + std::to_string(slot), ""); !path.empty())

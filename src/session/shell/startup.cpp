@@ -53,7 +53,7 @@ void PlaceWindow(WindowSystem& windows, int window, int left, int top, int width
 WindowGeometry FirstStartMainWindow(const ScreenArea& area) {
   // Wide enough for the address, the instruction and a source line with its comment;
   // a column for the viewers stays free beside it where the screen has room.
-  constexpr int Wanted = 1060, WantedHeight = 720, ViewerColumn = 320, Margin = 8;
+  constexpr int Wanted = 1060, WantedHeight = 720, ViewerColumn = 410, Margin = 8;
   const WindowGeometry built = BuiltInWindow(MainWindow).geometry;
   const int width = std::clamp(std::min(Wanted, area.width - ViewerColumn - Margin), built.innerWidth, Wanted);
   const int height = std::clamp(area.height - 3 * Margin - 40, built.innerHeight, WantedHeight);
@@ -63,7 +63,8 @@ WindowGeometry FirstStartMainWindow(const ScreenArea& area) {
 const WindowLook& BuiltInWindow(int window) {
   static const WindowLook looks[WindowCount] = {
       {{228, 81, 661, 516}, "VIRK", true},  // as built; a first start makes it larger
-      {{613, 133, 290, 316}, "COG RAM viewer", false},
+      // Wide enough for the address, the value and a label beside them.
+      {{613, 133, 380, 316}, "COG RAM viewer", false},
       {{284, 247, 289, 205}, "MainRAM viewer", false},
       {{635, 270, 282, 226}, "Pin Viewer", false},
       {{910, 133, 300, 520}, "Registers", false},
@@ -94,6 +95,8 @@ void StartUp(Session& s) {
 
   // A missing or unreadable file leaves the values above, with all geometry 0.
   const Result<void, std::string> settings = LoadSettings(s, shell.baseDirectory + SettingsFileName);
+  // Without a settings file the built-in port number is nobody's choice.
+  shell.portChosen = settings.has_value();
 
   // Window 0 with its menu as built, then the hints and the check marks.
   for (int command = 0; command < CommandCount; ++command) s.ui.SetCaption(command, BuiltCaption(command));

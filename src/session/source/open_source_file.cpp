@@ -35,7 +35,11 @@ void CommandOpenSourceFile(Session& s) {
   // The dialog starts in the folder of the last source; the file need not exist.
   const std::string path =
       s.services.windows->OpenFileDialog("Load Spin File", s.state.spinPath + "*.spin", SourceFilter);
-  if (path.empty()) return;
+  // A cancelled dialog leaves no source, as it always has.
+  if (path.empty()) {
+    s.state.sourcePath.clear();
+    return;
+  }
   OpenSource(s, path);
 }
 

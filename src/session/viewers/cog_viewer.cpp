@@ -1,5 +1,6 @@
 // Window 1: the 512 cog longs with labels, change and break colours, and the
 // entry field that writes a long.
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -43,7 +44,10 @@ void CommandCogViewer(Session& s) {
   // Opening an open window closes it first: the viewer comes back with an empty list.
   s.services.windows->Open(CogViewer);
   PlaceBesideMain(s, CogViewer);
-  s.viewers.cog.Reset(CogViewerBuiltInLayout());
+  // The list takes the window's width, so that the labels beside the values show.
+  CogViewerModel::Layout layout = CogViewerBuiltInLayout();
+  layout[0].width = std::max(layout[0].width, s.services.windows->Geometry(CogViewer).innerWidth - 10);
+  s.viewers.cog.Reset(layout);
   RefreshCogViewer(s);
   detail::FollowOnTop(s, CogViewer);
 }

@@ -1,6 +1,7 @@
 #include "session/viewers/window_rules.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -61,23 +62,28 @@ void PlaceBesideMain(Session& s, int window) {
   const Box screen{area->left, area->top, area->left + area->width, area->top + area->height};
   const Box main = taken.front();
 
-  // Columns to the right of window 0, then to its left; in each, top to bottom
-  // below whatever is in the way.
-  std::vector<int> columns;
-  for (int x = main.right + Gap; x + width <= screen.right; x += width + Gap) columns.push_back(x);
-  for (int x = main.left - Gap - width; x >= screen.left; x -= width + Gap) columns.push_back(x);
+  // Right of window 0 first, nearest it and highest up: beside the edges of what
+  // stands there already; then left of it.
+  std::vector<int> right = {main.right + Gap}, left = {main.left - Gap - width}, tops = {screen.top};
+  for (const Box& box : taken) {
+    if (box.left >= main.right) right.push_back(box.right + Gap);
+    if (box.right <= main.left) left.push_back(box.left - Gap - width);
+    tops.push_back(box.bottom + Gap);
+  }
+  std::sort(right.begin(), right.end());
+  std::sort(left.begin(), left.end(), std::greater<>());
+  std::sort(tops.begin(), tops.end());
+  std::vector<int> columns = right;
+  columns.insert(columns.end(), left.begin(), left.end());
   for (const int x : columns) {
-    int y = screen.top;
-    while (y + height <= screen.bottom) {
+    if (x < screen.left || x + width > screen.right) continue;
+    for (const int y : tops) {
       const Box here{x, y, x + width, y + height};
-      const Box* blocking = nullptr;
-      for (const Box& box : taken)
-        if (here.Meets(box) && (!blocking || box.bottom > blocking->bottom)) blocking = &box;
-      if (!blocking) {
+      if (y < screen.top || here.bottom > screen.bottom) continue;
+      if (std::none_of(taken.begin(), taken.end(), [&](const Box& box) { return here.Meets(box); })) {
         windows->Move(window, x, y);
         return;
       }
-      y = blocking->bottom + Gap;
     }
   }
 }
