@@ -10,13 +10,13 @@ namespace virk {
 // load or a stop left it. Stopped anywhere else, Stop still resets it to the start.
 inline void ShowCogActivity(Session& s) {
   const bool linked = s.debugger.client.Connected();
-  const bool running = linked && !s.debugger.execution.IsStopped();
+  const bool running = !s.debugger.execution.IsStopped();
   ShellState& shell = s.shell;
   shell.cogAtStart = shell.cogAtStart && !running && s.debugger.mirror.programCounter == ProgramStart;
   s.ui.SetActivity(!linked ? CogActivity::NoLink : running ? CogActivity::Running : CogActivity::Stopped);
   for (const int command : {CmdRun, CmdStep, CmdStepOver, CmdStepOut, CmdRunToCursor, CmdSetAddress})
     s.ui.SetEnabled(command, !running);
-  s.ui.SetEnabled(CmdStop, linked && (running || !shell.cogAtStart));
+  s.ui.SetEnabled(CmdStop, running || (linked && !shell.cogAtStart));
 }
 
 // What an event is to the rule below: the user's (a command, a click, a key, a

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include "listing/temp_dir.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/simulator_process.h"
+#include "platform/qt/cog_viewer_window.h"
 #include "platform/qt/debug_toolbar.h"
 #include "platform/qt/listing_view.h"
 #include "platform/qt/main_frame.h"
@@ -265,6 +267,20 @@ TEST_F(ExecGui, RegistersWindowShowsWhatAStepChanged) {
   EXPECT_TRUE(green(0));
   EXPECT_TRUE(green(19));
   EXPECT_FALSE(green(9));  // DIRA stayed
+}
+
+// The COG RAM viewer opens wide enough to show each label beside its value.
+TEST_F(ExecGui, CogViewerShowsTheLabelsWithoutScrolling) {
+  using namespace e2e::loop;
+  Load(e2e::LoopProgram);
+  Main().Action(CmdCogViewer)->trigger();
+  QApplication::processEvents();
+  auto* window = front->Windows().Frame(CogViewer)->findChild<qt::CogViewerWindow*>();
+  ASSERT_NE(window, nullptr);
+  const QTableView* list = window->List();
+  const QHeaderView* header = list->horizontalHeader();
+  EXPECT_EQ(list->model()->index(Entry, 2).data().toString().trimmed(), "entry");
+  EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), list->viewport()->width());
 }
 
 // The flags read as bits, and a watch that names nothing stands in the list marked

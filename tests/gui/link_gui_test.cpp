@@ -136,6 +136,44 @@ TEST_F(LinkGuiTest, PortOpenCloseAndCdcModeThroughTheMenu) {
   EXPECT_EQ(Field(StatusMessageField).toStdString(), "COM port " + peer.SlavePath() + " closed");
 }
 
+// Com Port offers the adapters there are: their stable names under serial/by-id first,
+// then ttyACM and ttyUSB, nothing else; the one picked is the port, and it opens. Here
+// the devices are pseudo-terminals linked under a folder of the test's own.
+TEST_F(LinkGuiTest, ComPortOffersThePortsFoundAndOpensThePickedOne) {
+  const TempDir devices;
+  const std::filesystem::path root = devices.Path();
+  const std::filesystem::path byId = root / "serial" / "by-id";
+  std::filesystem::create_directories(byId);
+  KernelDouble other{KernelLine::Pty};
+  const std::filesystem::path stable = byId / "usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
+  std::filesystem::create_symlink(peer.SlavePath(), stable);
+  std::filesystem::create_symlink(other.SlavePath(), root / "ttyUSB0");
+  std::filesystem::create_symlink(other.SlavePath(), root / "ttyACM1");
+  devices.Write("ttyS0", "");
+  devices.Write("null", "");
+  TermiosSerialPortFactory found(root.string());
+  s.services.serial = &found;
+
+  QStringList offered;
+  bool editable = false;
+  WhenShown<QInputDialog>([&](QInputDialog* d) {
+    offered = d->comboBoxItems();
+    editable = d->isComboBoxEditable();
+    d->setTextValue(offered.value(0));
+    d->accept();
+  });
+  Action(CmdComPort).trigger();
+  EXPECT_EQ(offered, QStringList({QString::fromStdString(stable.string()),
+                                  QString::fromStdString((root / "ttyACM1").string()),
+                                  QString::fromStdString((root / "ttyUSB0").string())}));
+  EXPECT_TRUE(editable);  // any other name can still be typed
+  EXPECT_EQ(s.state.comPort, stable.string());
+  Action(CmdComOpenClose).trigger();
+  EXPECT_TRUE(s.debugger.client.Connected());
+  CloseLink(s);
+  s.services.serial = &ports;
+}
+
 TEST_F(LinkGuiTest, MissingPortShowsTheErrorBoxAndClearsTheMark) {
   EXPECT_EQ(ChoosePort("/dev/virk-no-such-port"), "6");
   QString title, text;

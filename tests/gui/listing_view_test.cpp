@@ -13,6 +13,7 @@
 #include "platform/qt/listing_margin.h"
 #include "platform/qt/listing_table_model.h"
 #include "platform/qt/qt_colour.h"
+#include "session/source/source_acquisition.h"
 
 namespace virk::test {
 namespace {
@@ -254,6 +255,56 @@ TEST(EightBitText, Utf8WhenValidElseLatin1) {
   EXPECT_EQ(qt::FromEightBit("caf\xE9"), QString::fromLatin1("caf\xE9"));
   EXPECT_EQ(qt::FromEightBit("\xC3"), QString(QChar(0xC3)));
   EXPECT_EQ(qt::FromEightBit(""), QString());
+}
+
+}  // namespace
+}  // namespace virk::test
+
+namespace virk::test {
+namespace {
+
+// Window 0 as a first start sizes it on a screen of 1600 x 1000, over the first example.
+class FirstStartListingTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    Start();
+    const WindowGeometry g = FirstStartMainWindow({0, 0, 1600, 1000});
+    Windows().Resize(MainWindow, g.innerWidth, g.innerHeight);
+    QApplication::processEvents();
+    s.state.sourcePath = VIRK_SOURCE_DIR "/examples/blink.spin";
+    LoadListing(s);
+    QApplication::processEvents();
+  }
+  qt::ListingView& View() { return *Main().Listing(); }
+  // The right edge of the widest source text, and of the part of the list one sees.
+  int WidestSourceEnd() {
+    const QHeaderView* header = View().horizontalHeader();
+    int widest = 0;
+    for (int row = 0; row < View().model()->rowCount(); ++row) {
+      const QString text = View().model()->index(row, 1).data().toString();
+      widest = std::max(widest, View().fontMetrics().horizontalAdvance(text));
+    }
+    return header->sectionViewportPosition(1) + widest;
+  }
+};
+
+// The comments of the source show without scrolling, the instruction column beside them.
+TEST_F(FirstStartListingTest, TheSourceShowsWithItsComments) {
+  ASSERT_GT(View().model()->rowCount(), 10);
+  EXPECT_FALSE(View().isColumnHidden(2));
+  EXPECT_LE(WidestSourceEnd(), View().viewport()->width());
+}
+
+// With Disassembly hidden the source takes the room it leaves.
+TEST_F(FirstStartListingTest, TheSourceStretchesWhenDisassemblyIsHidden) {
+  const QHeaderView* header = View().horizontalHeader();
+  RunCommand(s, CmdShowDisassembly);
+  QApplication::processEvents();
+  ASSERT_TRUE(View().isColumnHidden(2));
+  EXPECT_EQ(header->sectionViewportPosition(1) + header->sectionSize(1), View().viewport()->width());
+  RunCommand(s, CmdShowDisassembly);
+  QApplication::processEvents();
+  EXPECT_EQ(header->sectionViewportPosition(1) + header->sectionSize(1), View().viewport()->width());
 }
 
 }  // namespace

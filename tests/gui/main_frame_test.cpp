@@ -1,3 +1,4 @@
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -146,6 +147,22 @@ TEST_F(ShortcutTest, ShiftF9TogglesAWatchpointAndCtrlF9DoesNothing) {
   EXPECT_EQ(s.listing.GetColour(1, ColourKind::Front, 0), WatchColour);
   QTest::keyClick(&Main(), Qt::Key_F9);
   EXPECT_EQ(s.listing.RowState(1), RowSelected);
+}
+
+// Ctrl+O opens the file dialog of Open SourceFile; Ctrl+Q ends VIRK as Quit does.
+TEST_F(ShortcutTest, CtrlOOpensASourceAndCtrlQQuits) {
+  ASSERT_TRUE(Activate(MainWindow));
+  QString title;
+  OnNextDialog<QFileDialog>([&](QFileDialog* files) {
+    title = files->windowTitle();
+    files->reject();
+  });
+  QTest::keyClick(&Main(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(title, "Load Spin File");
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::None);
+  ASSERT_TRUE(Activate(MainWindow));
+  QTest::keyClick(&Main(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(s.shell.quitRequested, QuitRequest::Requested);
 }
 
 // The shortcuts act from a viewer as they do in window 0, which comes forward.

@@ -86,7 +86,8 @@ void OnKeyDown(Session& s, int virtualKey, KeyModifier modifier) {
   const EventScope scope(s, command == CmdStop ? EventKind::Stop : EventKind::User);
   if (!scope.Entered() || s.services.windows->ActiveWindow() == MainWindow) return;
   if (command >= 0 || (virtualKey > KeyF1 && virtualKey <= KeyF12)) s.services.windows->Activate(MainWindow);
-  CarryOutCommand(s, command);
+  // A greyed-out command's key does nothing here either.
+  if (command >= 0 && s.ui.Enabled(command)) CarryOutCommand(s, command);
 }
 
 void OnResize(Session& s, int window) {

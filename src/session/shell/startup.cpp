@@ -53,7 +53,7 @@ void PlaceWindow(WindowSystem& windows, int window, int left, int top, int width
 WindowGeometry FirstStartMainWindow(const ScreenArea& area) {
   // Wide enough for the address, the instruction and a source line with its comment;
   // a column for the viewers stays free beside it where the screen has room.
-  constexpr int Wanted = 1060, WantedHeight = 720, ViewerColumn = 410, Margin = 8;
+  constexpr int Wanted = 1120, WantedHeight = 720, ViewerColumn = 410, Margin = 8;
   const WindowGeometry built = BuiltInWindow(MainWindow).geometry;
   const int width = std::clamp(std::min(Wanted, area.width - ViewerColumn - Margin), built.innerWidth, Wanted);
   const int height = std::clamp(area.height - 3 * Margin - 40, built.innerHeight, WantedHeight);
