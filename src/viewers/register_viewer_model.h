@@ -21,10 +21,10 @@ inline constexpr int WatchFormatCount = 4;
 [[nodiscard]] std::string WatchValueText(std::uint32_t value, WatchFormat format);
 
 struct RegisterRow {
-  std::string name;      // "PC", "Z", "C", "PAR" ...; a watch's text as the user gave it
-  std::string hex;       // "$0000000C"; "-" for a watch that names no register now
-  std::string value;     // decimal, or the watch's format
-  bool changed = false;  // differs from the previous refresh
+  std::string name;         // "PC", "Z", "C", "PAR" ...; a watch's text as the user gave it
+  std::string hex;          // "$0000000C"; "-" for a watch that names no register now
+  std::string value;        // decimal, or the watch's format
+  bool changed = false;     // differs from the previous refresh
   bool unresolved = false;  // a watch whose text names no label, register or address now
 };
 

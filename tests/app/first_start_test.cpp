@@ -17,7 +17,9 @@ using FirstStartTest = AppTest;
 struct Box {
   int left, top, right, bottom;
 };
-Box Outer(const WindowGeometry& g) { return {g.left, g.top, g.left + g.innerWidth + 12, g.top + g.innerHeight + 36}; }
+Box Outer(const WindowGeometry& g) {
+  return {g.left, g.top, g.left + g.innerWidth + 12, g.top + g.innerHeight + 36};
+}
 bool Overlap(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -27,13 +29,12 @@ TEST(FirstStartWindow, FitsTheScreenAndLeavesAColumnForTheViewers) {
     ScreenArea area;
     int atLeast;      // the width the address, instruction and commented source need
     bool viewerRoom;  // a viewer column beside it
-  } cases[] = {
-      {{0, 0, 1280, 800}, 860, true},
-      {{0, 0, 1600, 1000}, 1040, true},
-      {{0, 0, 1920, 1080}, 1040, true},
-      {{100, 30, 2560, 1410}, 1040, true},
-      {{0, 0, 800, 600}, 661, false},  // too small for both: the window as built
-  };
+  } cases[] =
+      {
+          {{0, 0, 1280, 800}, 860, true},   {{0, 0, 1600, 1000}, 1040, true},
+          {{0, 0, 1920, 1080}, 1040, true}, {{100, 30, 2560, 1410}, 1040, true},
+          {{0, 0, 800, 600}, 661, false},  // too small for both: the window as built
+      };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.area.width) + "x" + std::to_string(c.area.height));
     const WindowGeometry g = FirstStartMainWindow(c.area);
@@ -50,7 +51,8 @@ TEST(FirstStartWindow, FitsTheScreenAndLeavesAColumnForTheViewers) {
   }
 }
 
-// Every viewer opened on a first start stands beside window 0, none over another.
+// Every viewer opened on a first start stands beside window 0, on the screen; where
+// the screen has room, none over another.
 TEST_F(FirstStartTest, ViewersOpenBesideWindowZeroAndEachOther) {
   for (const ScreenArea area : {ScreenArea{0, 0, 1920, 1080}, ScreenArea{0, 0, 1280, 800}}) {
     SCOPED_TRACE(area.width);
@@ -60,9 +62,8 @@ TEST_F(FirstStartTest, ViewersOpenBesideWindowZeroAndEachOther) {
     const WindowGeometry main = windows.Geometry(MainWindow);
     EXPECT_EQ(main.innerWidth, FirstStartMainWindow(area).innerWidth);
     std::vector<Box> placed = {Outer(main)};
-    const std::vector<int> viewers = area.width >= 1920
-                                         ? std::vector<int>{CogViewer, RegisterViewer, HubViewer, PinViewer}
-                                         : std::vector<int>{CogViewer};
+    const bool room = area.width >= 1920;
+    const std::vector<int> viewers = {CogViewer, RegisterViewer, HubViewer, PinViewer};
     for (const int viewer : viewers) {
       const int command = viewer == CogViewer        ? CmdCogViewer
                           : viewer == RegisterViewer ? CmdRegisters
@@ -73,7 +74,9 @@ TEST_F(FirstStartTest, ViewersOpenBesideWindowZeroAndEachOther) {
       EXPECT_GE(box.left, area.left) << viewer;
       EXPECT_LE(box.right, area.left + area.width) << viewer;
       EXPECT_LE(box.bottom, area.top + area.height) << viewer;
-      for (const Box& other : placed) EXPECT_FALSE(Overlap(box, other)) << viewer;
+      EXPECT_FALSE(Overlap(box, placed.front())) << viewer;
+      if (room)
+        for (const Box& other : placed) EXPECT_FALSE(Overlap(box, other)) << viewer;
       placed.push_back(box);
     }
     for (const int viewer : viewers) windows.Close(viewer);

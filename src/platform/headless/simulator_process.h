@@ -4,8 +4,8 @@
 //
 // virk-target --wait-notes SOURCE assembles SOURCE, opens a pseudo-terminal and
 // prints the path of its device as the first line of its standard output; after
-// it come only the notes of the debugged cog's WAITCNTs. Its standard error stays the caller's, so that its faults
-// (an assembly error, say) reach the user.
+// it come only the notes of the debugged cog's WAITCNTs. Its standard error stays the caller's, so that its
+// faults (an assembly error, say) reach the user.
 //
 // The program is looked for, in this order:
 //   1. the path in the environment variable VIRK_TARGET;
@@ -55,7 +55,7 @@ class SimulatorProcess final : public SimulatedBoard {
 
   std::vector<std::string> options_;
   pid_t pid_ = -1;
-  int output_ = -1;  // read end of the child's standard output
+  int output_ = -1;           // read end of the child's standard output
   std::string pendingNotes_;  // a note line not yet complete
   struct TimedWait {
     int address = 0;

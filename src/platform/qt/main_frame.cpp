@@ -179,7 +179,8 @@ void MainFrame::MenuChanged(int command) {
   action->setChecked(s_.ui.Checked(command));
   action->setEnabled(enabled);
   // A recent-file slot without a file is not shown.
-  if (command >= CmdRecentFile1 && command <= CmdRecentFile4) action->setVisible(!s_.ui.Caption(command).empty());
+  if (command >= CmdRecentFile1 && command <= CmdRecentFile4)
+    action->setVisible(!s_.ui.Caption(command).empty());
 }
 
 void MainFrame::ActivityChanged() { status_->SetActivity(s_.ui.Activity()); }

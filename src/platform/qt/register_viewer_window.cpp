@@ -57,7 +57,8 @@ class RegisterRowsModel final : public QAbstractTableModel {
       shownRows_ = rows;
       endResetModel();
     } else if (rows > 0) {
-      emit dataChanged(index(0, 0), index(rows - 1, 2), {Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole});
+      emit dataChanged(index(0, 0), index(rows - 1, 2),
+                       {Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole});
     }
   }
 

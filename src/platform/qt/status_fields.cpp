@@ -45,7 +45,8 @@ void StatusFields::SetActivity(CogActivity activity) {
     case CogActivity::Running:
       // Amber, as a lamp that says "busy": the cog is not under the debugger now.
       activity_->setText(QStringLiteral("Running"));
-      activity_->setStyleSheet(QStringLiteral("QLabel { background: #F5B800; color: black; font-weight: bold; }"));
+      activity_->setStyleSheet(
+          QStringLiteral("QLabel { background: #F5B800; color: black; font-weight: bold; }"));
       activity_->show();
       break;
   }

@@ -267,9 +267,8 @@ std::vector<std::string> TermiosSerialPortFactory::FoundPorts() {
     return found;
   };
   // A by-id name survives replugging and names the adapter, so it comes first.
-  std::vector<std::string> ports = entries(fs::path(deviceRoot_) / "serial" / "by-id", [](const std::string&) {
-    return true;
-  });
+  std::vector<std::string> ports =
+      entries(fs::path(deviceRoot_) / "serial" / "by-id", [](const std::string&) { return true; });
   const std::vector<std::string> ttys = entries(deviceRoot_, [](const std::string& name) {
     return name.starts_with("ttyUSB") || name.starts_with("ttyACM");
   });

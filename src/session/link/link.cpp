@@ -149,8 +149,10 @@ void CommandComPort(Session& s) {
   DebugState& st = s.state;
   std::optional<std::string> answer;
   if (s.services.windows) {
-    const std::vector<std::string> found = s.services.serial ? s.services.serial->FoundPorts() : std::vector<std::string>{};
-    answer = s.services.windows->ChoiceDialog("ComPort", "Which COM connects to the Propeller?", PortName(st), found);
+    const std::vector<std::string> found =
+        s.services.serial ? s.services.serial->FoundPorts() : std::vector<std::string>{};
+    answer = s.services.windows->ChoiceDialog("ComPort", "Which COM connects to the Propeller?", PortName(st),
+                                              found);
   }
   // A cancelled dialog answers "", which changes nothing.
   if (ChoosePort(st, answer.value_or(""))) s.shell.portChosen = true;

@@ -55,7 +55,8 @@ WindowGeometry FirstStartMainWindow(const ScreenArea& area) {
   // a column for the viewers stays free beside it where the screen has room.
   constexpr int Wanted = 1120, WantedHeight = 720, ViewerColumn = 410, Margin = 8;
   const WindowGeometry built = BuiltInWindow(MainWindow).geometry;
-  const int width = std::clamp(std::min(Wanted, area.width - ViewerColumn - Margin), built.innerWidth, Wanted);
+  const int width =
+      std::clamp(std::min(Wanted, area.width - ViewerColumn - Margin), built.innerWidth, Wanted);
   const int height = std::clamp(area.height - 3 * Margin - 40, built.innerHeight, WantedHeight);
   return FitToScreen(area, {area.left + Margin, area.top + Margin, width, height});
 }

@@ -115,7 +115,8 @@ void AddWatchFromEntry(Session& s) {
   if (text.empty()) return;
   // A text that names nothing yet is kept and marked in the list: a later load may
   // bring the label.
-  if (!WatchAddress(s, text)) s.ui.SetStatus(StatusMessageField, "Watch: no label, register or address " + text);
+  if (!WatchAddress(s, text))
+    s.ui.SetStatus(StatusMessageField, "Watch: no label, register or address " + text);
   model.AddWatch({text, model.Format()});
   model.SetEntry("");
   ShowWatchesAgain(s);

@@ -36,10 +36,13 @@ namespace {
 constexpr int FrameWidth = 12;
 constexpr int FrameHeight = 36;
 constexpr int Gap = 6;
+constexpr int CascadeStep = 28;  // about one title line
 
 struct Box {
   int left, top, right, bottom;
-  bool Meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool Meets(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
 };
 
 Box OuterBox(const WindowGeometry& g) {
@@ -85,6 +88,11 @@ void PlaceBesideMain(Session& s, int window) {
         return;
       }
     }
+  }
+  // No gap left: over the other viewers, cascaded, but still beside the listing.
+  if (const int x = main.right + Gap; x + width <= screen.right) {
+    const int cascade = CascadeStep * static_cast<int>(taken.size() - 1);
+    windows->Move(window, x, std::max(screen.top, std::min(screen.top + cascade, screen.bottom - height)));
   }
 }
 

@@ -16,8 +16,9 @@ struct Session;
 
 // A viewer just opened without a stored place goes beside window 0, not over it:
 // into the first gap to its right (then to its left) where it covers neither window
-// 0 nor another open viewer. Where none is left it stays where it opened. Nothing
-// changes where there is no screen.
+// 0 nor another open viewer. Where none is left it goes to the right of window 0
+// over the other viewers, a title line further down for each, when there is room for
+// it there; else it stays where it opened. Nothing changes where there is no screen.
 void PlaceBesideMain(Session& s, int window);
 
 // The viewers in the order the rules visit them: windows 2, 1, 3 and 4.
