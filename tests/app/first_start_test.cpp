@@ -45,9 +45,10 @@ TEST(FirstStartWindow, FitsTheScreenAndLeavesAColumnForTheViewers) {
     EXPECT_LE(g.left + g.innerWidth, c.area.left + c.area.width);
     EXPECT_LE(g.top + g.innerHeight, c.area.top + c.area.height);
     // The COG RAM viewer fits beside it.
-    if (c.viewerRoom)
+    if (c.viewerRoom) {
       EXPECT_GE(c.area.left + c.area.width - (g.left + g.innerWidth + 12),
                 BuiltInWindow(CogViewer).geometry.innerWidth + 12);
+    }
   }
 }
 
@@ -75,8 +76,9 @@ TEST_F(FirstStartTest, ViewersOpenBesideWindowZeroAndEachOther) {
       EXPECT_LE(box.right, area.left + area.width) << viewer;
       EXPECT_LE(box.bottom, area.top + area.height) << viewer;
       EXPECT_FALSE(Overlap(box, placed.front())) << viewer;
-      if (room)
+      if (room) {
         for (const Box& other : placed) EXPECT_FALSE(Overlap(box, other)) << viewer;
+      }
       placed.push_back(box);
     }
     for (const int viewer : viewers) windows.Close(viewer);

@@ -247,7 +247,9 @@ TEST_F(InspectTest, RegistersHighlightWhatChangedSinceTheLastStop) {
   for (std::size_t i = 0; i < std::size(watches); ++i) {
     const RegisterRow& row = model.Rows()[19 + i];
     EXPECT_EQ(row.unresolved, !watches[i].resolved) << row.name;
-    if (!watches[i].resolved) EXPECT_EQ(row.value, UnresolvedWatchText) << row.name;
+    if (!watches[i].resolved) {
+      EXPECT_EQ(row.value, UnresolvedWatchText) << row.name;
+    }
   }
   // The flags read as the bits they are.
   EXPECT_EQ(model.Rows()[1].hex, "0");

@@ -90,8 +90,8 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
 
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are allowed.
-  static const std::string WaitNotes = "--wait-notes";
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(WaitNotes.c_str())};
+  static char waitNotes[] = "--wait-notes";  // the notes of the cog's waits, after the path
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), waitNotes};
   for (const std::string& option : options_) argv.push_back(const_cast<char*>(option.c_str()));
   argv.push_back(const_cast<char*>(source.c_str()));
   argv.push_back(nullptr);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -62,9 +61,8 @@ class WaitNotes {
   }
   void Tell(const std::optional<sim::Board::CounterWait>& wait, std::uint64_t now) {
     // The same wait is told once: its address and the clock it ends at.
-    const std::optional<std::pair<std::uint32_t, std::uint64_t>> key =
-        wait ? std::optional(std::pair(wait->address, now + wait->clocksLeft)) : std::nullopt;
-    if (key == told_) return;
+    const Told key{wait.has_value(), wait ? wait->address : 0, wait ? now + wait->clocksLeft : 0};
+    if (key.waiting == told_.waiting && key.address == told_.address && key.end == told_.end) return;
     told_ = key;
     char text[64];
     const int n = wait ? std::snprintf(text, sizeof text, "waitcnt %03X %llu %u\n", wait->address,
@@ -74,8 +72,13 @@ class WaitNotes {
   }
 
  private:
+  struct Told {
+    bool waiting = false;
+    std::uint32_t address = 0;
+    std::uint64_t end = 0;
+  };
   int fd_;
-  std::optional<std::pair<std::uint32_t, std::uint64_t>> told_;
+  Told told_;
 };
 
 }  // namespace
