@@ -81,6 +81,9 @@ struct ShellState {
   int cogLeft = 0, cogTop = 0, cogWidth = 0, cogHeight = 0;
   // The pin viewer's place: its built-in one until the settings give another, 0 included.
   int pinLeft = 635, pinTop = 270;
+  // False while no settings file gave the pin viewer's place: it then opens beside
+  // window 0. Start-up clears it before the settings file is read.
+  bool pinPlaceStored = true;
   int regLeft = 0, regTop = 0, regWidth = 0, regHeight = 0;
   int winMode = 64;
   bool aboutShown = false;

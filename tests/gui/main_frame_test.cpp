@@ -91,7 +91,7 @@ TEST_F(MainFrameTest, EveryMenuHintIsAKeyBoundToItsCommand) {
       bound = bound || shortcut->key() == keys;
     EXPECT_TRUE(bound) << "command " << command << " has no key " << hint.toStdString();
   }
-  EXPECT_EQ(hints, 11);
+  EXPECT_EQ(hints, 13);
 }
 
 TEST_F(MainFrameTest, MenuPicksSetOnlyTheMarksTheCoreSets) {

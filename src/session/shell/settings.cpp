@@ -86,6 +86,8 @@ class ConfigGroup {
     return entry ? ReadDecimal(entry->value).Saturated() : fallback;
   }
 
+  bool Has(std::string_view key) const { return Find(key) != nullptr; }
+
   std::string Text(std::string_view key, const std::string& fallback) const {
     const Entry* entry = Find(key);
     if (!entry) return fallback;
@@ -154,6 +156,7 @@ void ReadSettings(std::string_view bytes, DebugState& state, ShellState& shell) 
   shell.cogHeight = config.Number("CogHeight", 265);
   shell.pinLeft = config.Number("PinLeft", 635);
   shell.pinTop = config.Number("PinTop", 270);
+  if (config.Has("PinLeft") || config.Has("PinTop")) shell.pinPlaceStored = true;
   shell.winMode = config.Number("WinMode", 64);
   shell.ideTitles = config.Text("IdeTitles", shell.ideTitles);
   shell.regLeft = config.Number("RegLeft", 0);

@@ -92,6 +92,7 @@ void StartUp(Session& s) {
   s.shell.modifiedWarningRow = 0;
   shell.winMode = 64;
   shell.portChosen = false;
+  shell.pinPlaceStored = false;
   shell.recentFiles.clear();
 
   // A missing or unreadable file leaves the values above, with all geometry 0.

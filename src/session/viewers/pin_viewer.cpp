@@ -21,6 +21,7 @@ void CommandPinViewer(Session& s) {
   const WindowGeometry g =
       FitToScreen(*windows, {s.shell.pinLeft, s.shell.pinTop, PinPictureWidth, PinPictureHeight});
   windows->Move(PinViewer, g.left, g.top);
+  if (!s.shell.pinPlaceStored) PlaceBesideMain(s, PinViewer);
   detail::FollowOnTop(s, PinViewer);
   s.shell.aboutShown = false;
   s.viewers.pins.Reset();
