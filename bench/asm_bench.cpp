@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/source_text.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace {
 

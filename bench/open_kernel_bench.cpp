@@ -3,8 +3,8 @@
 // Below 1 ms per board millisecond virk-target keeps up with real time.
 #include <benchmark/benchmark.h>
 
-#include "sim/asm/assembler.h"
-#include "sim/asm/debug_image.h"
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 #include "sim/program.h"
 #include "sim/propeller.h"
 #include "sim/uart.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/source_text.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/disassembler.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint32_t> words(std::min<std::size_t>(size / 4, 64));

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "cli.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::cli {
 

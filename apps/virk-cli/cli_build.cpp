@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli.h"
-#include "sim/asm/assembler.h"
-#include "sim/asm/debug_image.h"
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 
 namespace virk::cli {
 

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "sim/asm/assembler.h"
-#include "sim/asm/debug_image.h"
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 #include "sim/program.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/source_text.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::pasm {
 

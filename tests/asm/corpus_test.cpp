@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::pasm {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/source_text.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::pasm {
 namespace {

@@ -16,7 +16,7 @@
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::e2e {
 namespace {

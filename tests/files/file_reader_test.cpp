@@ -19,7 +19,7 @@
 #include "session/shell/settings.h"
 #include "session/shell/shell.h"
 #include "session/source/source_acquisition.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 #include "sim/program.h"
 
 namespace virk::test {

@@ -42,7 +42,7 @@
 #include "session/shell/shell.h"
 #include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 #include "sim/target_process.h"
 #include "viewers/register_viewer_model.h"
 #include "viewers/viewers.h"

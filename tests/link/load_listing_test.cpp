@@ -15,7 +15,7 @@
 #include "session/session.h"
 #include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "link/link_fixture.h"
 #include "session/source/source_acquisition.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::test {
 namespace {

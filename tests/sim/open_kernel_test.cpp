@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "link/protocol.h"
-#include "sim/asm/assembler.h"
-#include "sim/asm/debug_image.h"
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 #include "sim/board.h"
 #include "sim/headless.h"
 #include "sim/program.h"

@@ -8,8 +8,8 @@
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/source_acquisition.h"
-#include "sim/asm/assembler.h"
-#include "sim/asm/debug_image.h"
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 
 namespace virk {
 

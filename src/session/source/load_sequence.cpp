@@ -16,7 +16,7 @@
 #include "session/source/ide_titles.h"
 #include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk {
 

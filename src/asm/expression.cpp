@@ -1,4 +1,4 @@
-#include "sim/asm/expression.h"
+#include "asm/expression.h"
 
 #include <array>
 #include <bit>

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/asm/lexer.h"
+#include "asm/lexer.h"
 
 namespace virk::pasm {
 

@@ -1,4 +1,4 @@
-#include "sim/asm/lexer.h"
+#include "asm/lexer.h"
 
 #include <array>
 #include <bit>

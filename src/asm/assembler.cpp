@@ -1,4 +1,4 @@
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 #include <algorithm>
 #include <map>
@@ -11,8 +11,8 @@
 #include "core/instruction_table.h"
 #include "core/source_text.h"
 #include "files/read_file.h"
-#include "sim/asm/expression.h"
-#include "sim/asm/lexer.h"
+#include "asm/expression.h"
+#include "asm/lexer.h"
 
 namespace virk::pasm {
 

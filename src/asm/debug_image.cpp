@@ -1,4 +1,4 @@
-#include "sim/asm/debug_image.h"
+#include "asm/debug_image.h"
 
 #include <algorithm>
 #include <bit>

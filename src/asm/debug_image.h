@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "sim/asm/assembler.h"
+#include "asm/assembler.h"
 
 namespace virk::pasm {
 
