@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/source_text.h"
 #include "asm/assembler.h"
+#include "core/source_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/source_text.h"
 #include "asm/assembler.h"
+#include "core/source_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/disassembler.h"
 #include "asm/assembler.h"
+#include "core/disassembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint32_t> words(std::min<std::size_t>(size / 4, 64));

@@ -3,8 +3,8 @@
 #include <iomanip>
 #include <ostream>
 
-#include "cli.h"
 #include "asm/assembler.h"
+#include "cli.h"
 
 namespace virk::cli {
 

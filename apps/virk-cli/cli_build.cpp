@@ -3,9 +3,9 @@
 #include <ostream>
 #include <string>
 
-#include "cli.h"
 #include "asm/assembler.h"
 #include "asm/debug_image.h"
+#include "cli.h"
 
 namespace virk::cli {
 

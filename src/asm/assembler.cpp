@@ -8,11 +8,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "asm/expression.h"
+#include "asm/lexer.h"
 #include "core/instruction_table.h"
 #include "core/source_text.h"
 #include "files/read_file.h"
-#include "asm/expression.h"
-#include "asm/lexer.h"
 
 namespace virk::pasm {
 

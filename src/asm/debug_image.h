@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.h"
 #include "asm/assembler.h"
+#include "base/result.h"
 
 namespace virk::pasm {
 

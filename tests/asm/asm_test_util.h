@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/source_text.h"
 #include "asm/assembler.h"
+#include "core/source_text.h"
 
 namespace virk::pasm {
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "asm/assembler.h"
 #include "core/cog_words.h"
 #include "core/source_text.h"
 #include "listing/listing_model.h"
 #include "listing/parser.h"
-#include "asm/assembler.h"
 
 namespace virk::pasm {
 namespace {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include "asm/assembler.h"
 #include "core/commands.h"
 #include "e2e_support.h"
 #include "platform/headless/headless.h"
@@ -16,7 +17,6 @@
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
-#include "asm/assembler.h"
 
 namespace virk::e2e {
 namespace {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "asm/assembler.h"
 #include "e2e_support.h"
 #include "files/read_file.h"
 #include "platform/headless/headless.h"
@@ -19,7 +20,6 @@
 #include "session/shell/settings.h"
 #include "session/shell/shell.h"
 #include "session/source/source_acquisition.h"
-#include "asm/assembler.h"
 #include "sim/program.h"
 
 namespace virk::test {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>  // target_process.h uses it without including it
 
+#include "asm/assembler.h"
 #include "core/commands.h"
 #include "e2e/exec_programs.h"
 #include "gui/gui_fixture.h"
@@ -42,7 +43,6 @@
 #include "session/shell/shell.h"
 #include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
-#include "asm/assembler.h"
 #include "sim/target_process.h"
 #include "viewers/register_viewer_model.h"
 #include "viewers/viewers.h"

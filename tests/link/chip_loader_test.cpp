@@ -15,14 +15,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 #include "core/commands.h"
 #include "link/boot_loader.h"
 #include "link/link_fixture.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/source_acquisition.h"
-#include "asm/assembler.h"
-#include "asm/debug_image.h"
 #include "sim/target_process.h"
 
 namespace virk::test {

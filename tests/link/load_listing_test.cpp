@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "asm/assembler.h"
 #include "core/commands.h"
 #include "listing/temp_dir.h"
 #include "platform/headless/headless.h"
 #include "session/session.h"
 #include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
-#include "asm/assembler.h"
 
 namespace virk::test {
 namespace {

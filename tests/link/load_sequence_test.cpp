@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "asm/assembler.h"
 #include "link/link_fixture.h"
 #include "session/source/source_acquisition.h"
-#include "asm/assembler.h"
 
 namespace virk::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "link/protocol.h"
 #include "asm/assembler.h"
 #include "asm/debug_image.h"
+#include "link/protocol.h"
 #include "sim/board.h"
 #include "sim/headless.h"
 #include "sim/program.h"

@@ -2,14 +2,14 @@
 // open debug kernel; both connect to the kernel the image starts with the load sequence.
 #include <string>
 
+#include "asm/assembler.h"
+#include "asm/debug_image.h"
 #include "core/commands.h"
 #include "link/port_names.h"
 #include "session/link/chip_loader.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/source_acquisition.h"
-#include "asm/assembler.h"
-#include "asm/debug_image.h"
 
 namespace virk {
 

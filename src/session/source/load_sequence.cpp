@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asm/assembler.h"
 #include "core/commands.h"
 #include "core/source_text.h"
 #include "files/read_file.h"
@@ -16,7 +17,6 @@
 #include "session/source/ide_titles.h"
 #include "session/source/source_acquisition.h"
 #include "session/viewers/viewer_commands.h"
-#include "asm/assembler.h"
 
 namespace virk {
 
