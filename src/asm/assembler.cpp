@@ -101,8 +101,9 @@ class ObjectLibrary {
 
 class Assembler {
  public:
-  Assembler(std::string_view text, std::string fileName, std::filesystem::path directory, int depth)
-      : text_(text), fileName_(std::move(fileName)), objects_(directory, depth + 1) {}
+  Assembler(std::string_view text, std::string fileName, std::filesystem::path directory, int depth,
+            const AssembleOptions* options = nullptr)
+      : text_(text), fileName_(std::move(fileName)), objects_(directory, depth + 1), options_(options) {}
 
   AssembleResult Run();
   // Only the CON blocks (for an object that another one names).
@@ -147,6 +148,7 @@ class Assembler {
   std::string_view text_;  // the caller's; the tokens point into it
   std::string fileName_;
   ObjectLibrary objects_;
+  const AssembleOptions* options_;
   ObjectConstantLookup objectLookup_;
   std::vector<Token> tokens_;
   std::vector<LexError> lexErrors_;
@@ -222,7 +224,10 @@ bool Assembler::Split() {
   lexErrors_ = std::move(lex.errors);
   objectLookup_ = [this](const std::string& object, const std::string& name) -> ObjectConstant {
     for (const ObjDecl& d : objDecls_)
-      if (Tok(d.name).upper == object) return objects_.Constant(d.file, name);
+      if (Tok(d.name).upper == object) {
+        if (options_ && options_->objects) return options_->objects(d.file, name);
+        return objects_.Constant(d.file, name);
+      }
     return std::string();
   };
 
@@ -624,6 +629,8 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
       case Directive::Word:
       case Directive::Byte:
         if (label && !DefineLabel(*label, local, pass)) return false;
+        if (label && pass == Pass::Lenient)
+          symbols_[local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper].size = SizeOf(*d);
         if (!DataList(pos, st, *d, pass)) return false;
         break;
     }
@@ -844,6 +851,7 @@ AssembleResult Assembler::Run() {
     const SymbolEntry& e = symbols_.at(key);
     p.symbols.push_back({e.name, e.value.bits, e.hub});
   }
+  p.table = std::move(symbols_);
   return p;
 }
 
@@ -852,6 +860,11 @@ AssembleResult Assembler::Run() {
 AssembleResult Assemble(std::string_view text, const std::string& fileName,
                         const std::filesystem::path& directory) {
   return Assembler(text, fileName, directory, 0).Run();
+}
+
+AssembleResult Assemble(std::string_view text, const std::string& fileName, const std::filesystem::path& directory,
+                        const AssembleOptions& options) {
+  return Assembler(text, fileName, directory, 0, &options).Run();
 }
 
 AssembleResult AssembleFile(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asm/expression.h"
 #include "base/result.h"
 
 namespace virk::pasm {
@@ -40,6 +41,16 @@ struct Program {
   std::vector<std::uint32_t> cogImage;
   std::vector<Symbol> symbols;                     // labels in source order
   std::map<std::string, std::uint32_t> constants;  // CON values by upper-case name
+  SymbolTable table;                               // constants and labels, with their kinds
+};
+
+// OBJECT-FILE#CONSTANT for a caller that finds the children's files itself: the file as the OBJ
+// block names it, the constant's upper-case name.
+using ObjectFileConstantLookup =
+    std::function<ObjectConstant(const std::string& file, const std::string& name)>;
+
+struct AssembleOptions {
+  ObjectFileConstantLookup objects;  // empty: the children are read from the source's folder
 };
 
 using AssembleResult = Result<Program, Diagnostic>;
@@ -49,6 +60,10 @@ using AssembleResult = Result<Program, Diagnostic>;
 // blocks are looked for.
 [[nodiscard]] AssembleResult Assemble(std::string_view text, const std::string& fileName,
                                       const std::filesystem::path& directory = {});
+
+// As above, with the children's constants looked up as options say.
+[[nodiscard]] AssembleResult Assemble(std::string_view text, const std::string& fileName,
+                                      const std::filesystem::path& directory, const AssembleOptions& options);
 
 // Reads a file, decodes it and assembles it; a file that cannot be read gives a
 // diagnostic at line 0.

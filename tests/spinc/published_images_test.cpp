@@ -1,0 +1,133 @@
+// Compiles the published programs and objects and compares each image with the one a published
+// compiler made of the same files, byte for byte.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "spinc/compiler.h"
+
+namespace virk::spinc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Program {
+  std::string name;
+  fs::path source;
+  fs::path binary;
+};
+
+std::vector<Program> Programs() {
+  std::vector<Program> all;
+  for (const auto& dir : fs::directory_iterator(VIRK_SPIN_PROGRAMS_DIR)) {
+    if (!dir.is_directory()) continue;
+    for (const auto& f : fs::directory_iterator(dir.path()))
+      if (f.path().extension() == ".binary")
+        all.push_back({dir.path().filename().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
+  }
+  for (const auto& f : fs::directory_iterator(VIRK_CORPUS_DIR))
+    if (f.path().extension() == ".binary")
+      all.push_back({"p1/" + f.path().stem().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
+  for (const auto& f : fs::directory_iterator(VIRK_SPIN_TESTS_DIR))
+    if (f.path().extension() == ".binary")
+      all.push_back({"tests/" + f.path().stem().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
+  std::sort(all.begin(), all.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
+  return all;
+}
+
+std::set<std::string> KnownDifferent() {
+  std::set<std::string> names;
+  std::ifstream in(fs::path(VIRK_SOURCE_DIR) / "tests/spinc/known_different.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') names.insert(line);
+  return names;
+}
+
+std::string Hex(unsigned v, int digits) {
+  std::ostringstream s;
+  s << std::hex << std::uppercase;
+  s.width(digits);
+  s.fill('0');
+  s << v;
+  return s.str();
+}
+
+// "" when the images agree; else the first differing offset and what lies there.
+std::string Difference(const Image& image, const std::vector<std::uint8_t>& expected) {
+  const auto& got = image.binary;
+  // The checksum differs whenever anything does: the first other byte says more.
+  auto first = [&](bool withChecksum) {
+    std::size_t i = 0;
+    while (i < got.size() && i < expected.size() && (got[i] == expected[i] || (i == 5 && !withChecksum))) ++i;
+    return i;
+  };
+  std::size_t i = first(false);
+  if (i == got.size() && i == expected.size()) i = first(true);
+  if (i == got.size() && i == expected.size()) return "";
+  std::ostringstream s;
+  s << "first difference at $" << Hex(static_cast<unsigned>(i), 4) << " (" << image.Place(static_cast<std::uint32_t>(i))
+    << "): ";
+  auto bytes = [&](const std::vector<std::uint8_t>& b) {
+    std::string t;
+    for (std::size_t k = i; k < std::min(b.size(), i + 8); ++k) t += Hex(b[k], 2) + " ";
+    return t.empty() ? std::string("(end) ") : t;
+  };
+  s << "compiled " << bytes(got) << "| published " << bytes(expected) << "; sizes " << got.size() << " and "
+    << expected.size();
+  return s.str();
+}
+
+TEST(PublishedImages, EveryProgramCompilesToThePublishedBytes) {
+  const std::vector<Program> programs = Programs();
+  ASSERT_GE(programs.size(), 178u + 48u);
+  const std::set<std::string> known = KnownDifferent();
+  int identical = 0;
+  std::vector<std::string> nowIdentical;
+  for (const Program& p : programs) {
+    CompileOptions options;
+    options.libraries.push_back(p.source.parent_path());
+    const auto result = CompileFile(p.source, options);
+    std::string why;
+    if (!result) {
+      why = "does not compile: " + result.error().Text();
+    } else {
+      why = Difference(*result, ReadBytes(p.binary));
+      // For a closer look at a difference: VIRK_SPINC_DUMP=DIR keeps every compiled image there.
+      if (const char* dump = std::getenv("VIRK_SPINC_DUMP")) {
+        std::string file = p.name;
+        std::replace(file.begin(), file.end(), '/', '_');
+        std::ofstream(fs::path(dump) / (file + ".binary"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(result->binary.data()),
+                   static_cast<std::streamsize>(result->binary.size()));
+      }
+    }
+    if (why.empty()) {
+      ++identical;
+      if (known.count(p.name)) nowIdentical.push_back(p.name);
+    } else if (!known.count(p.name)) {
+      ADD_FAILURE() << p.name << ": " << why;
+    } else if (std::getenv("VIRK_SPINC_VERBOSE")) {
+      std::cout << p.name << ": " << why << '\n';
+    }
+  }
+  std::cout << "identical images: " << identical << " of " << programs.size() << '\n';
+  for (const auto& name : nowIdentical)
+    ADD_FAILURE() << name << " is identical now: take it off tests/spinc/known_different.txt";
+}
+
+}  // namespace
+}  // namespace virk::spinc
