@@ -413,7 +413,6 @@ void Compiler::Build(Unit& u) {
   const std::uint32_t tables = 4 * (1 + static_cast<std::uint32_t>(u.methods.size() + u.instances));
   std::vector<std::uint8_t> blob(tables, 0);
   blob.insert(blob.end(), u.program.dat.begin(), u.program.dat.end());
-  while (blob.size() % 4) blob.push_back(0);
   const auto methodsAt = static_cast<std::uint32_t>(blob.size());
   const std::vector<std::uint8_t> code = CompileMethods(u, units, methodsAt);
   blob.insert(blob.end(), code.begin(), code.end());

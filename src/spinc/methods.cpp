@@ -198,7 +198,6 @@ class MethodCompiler {
 
   // Expressions.
   void Expression();
-  bool TryConstant();
   std::optional<pasm::Value> ConstantAt(std::size_t& pos);
   std::uint32_t ConstantExpression(const char* what);
   void Binary(int level);
@@ -277,9 +276,14 @@ void MethodCompiler::PushConstant(std::uint32_t v) {
       }
     }
   }
-  const int bytes = v < 0x100 ? 1 : v < 0x10000 ? 2 : v < 0x1000000 ? 3 : 4;
+  auto width = [](std::uint32_t x) { return x < 0x100 ? 1 : x < 0x10000 ? 2 : x < 0x1000000 ? 3 : 4; };
+  // A value whose complement is shorter goes as the complement and a NOT.
+  const bool complement = width(~v) + 1 < width(v);
+  const std::uint32_t x = complement ? ~v : v;
+  const int bytes = width(x);
   Emit(0x37 + static_cast<std::uint32_t>(bytes));
-  for (int i = bytes - 1; i >= 0; --i) Emit(v >> (8 * i));
+  for (int i = bytes - 1; i >= 0; --i) Emit(x >> (8 * i));
+  if (complement) Emit(0xE0 + Com);
 }
 
 std::vector<std::uint8_t> MethodCompiler::Run() {
@@ -410,13 +414,17 @@ void MethodCompiler::Repeat(std::size_t& line) {
   if (AtEnd()) {
     // REPEAT, maybe closed by a WHILE or UNTIL line.
     ++line;
+    std::size_t after = line;
+    while (after < lines_.size() && lines_[after].indent > indent) ++after;
+    const bool closed = after < lines_.size() && lines_[after].indent == indent &&
+                        (u_.tokens[lines_[after].begin].IsWord("WHILE") || u_.tokens[lines_[after].begin].IsWord("UNTIL"));
     Place(top);
-    loops_.push_back({next, quit, depth_, depth_});
+    // NEXT goes to the closing condition, or straight back to the top.
+    loops_.push_back({closed ? next : top, quit, depth_, depth_});
     Body(line, indent);
     loops_.pop_back();
     Place(next);
-    if (line < lines_.size() && lines_[line].indent == indent &&
-        (u_.tokens[lines_[line].begin].IsWord("WHILE") || u_.tokens[lines_[line].begin].IsWord("UNTIL"))) {
+    if (closed) {
       SetLine(lines_[line]);
       const bool isWhile = Take().IsWord("WHILE");
       Expression();
@@ -600,20 +608,6 @@ std::optional<pasm::Value> MethodCompiler::ConstantAt(std::size_t& pos) {
   return v;
 }
 
-// A whole expression that is a constant is folded, as the published compiler does.
-bool MethodCompiler::TryConstant() {
-  std::size_t pos = pos_;
-  auto v = ConstantAt(pos);
-  if (!v || pos > end_) return false;
-  const Token& after = u_.tokens[pos];
-  if (after.Is("[") || after.Is(":=") || after.Is(".") || PostfixOf(after)) return false;
-  if (after.Is("=") && !after.spaceBefore) return false;
-  // A name the constant evaluator does not know stopped it: not a constant after all.
-  pos_ = pos;
-  PushConstant(v->bits);
-  return true;
-}
-
 std::uint32_t MethodCompiler::ConstantExpression(const char* what) {
   const Token& at = Peek();
   std::size_t pos = pos_;
@@ -656,7 +650,8 @@ bool IsAssignForm(const std::vector<Token>& toks, std::size_t pos) {
 void MethodCompiler::Expression() {
   const int guard = ++nesting_;
   if (guard > 200) Fail(Peek(), "expression is nested too deeply");
-  if (!TryConstant()) {
+  // Constant expressions are not folded: only a literal, a name and CONSTANT() push one value.
+  {
     const std::size_t start = pos_;
     std::optional<Ref> r = TryRef();
     if (r && IsAssignForm(u_.tokens, pos_)) {

@@ -69,10 +69,12 @@ std::string Hex(unsigned v, int digits) {
 // "" when the images agree; else the first differing offset and what lies there.
 std::string Difference(const Image& image, const std::vector<std::uint8_t>& expected) {
   const auto& got = image.binary;
-  // The checksum differs whenever anything does: the first other byte says more.
-  auto first = [&](bool withChecksum) {
+  // The checksum and the header's addresses differ whenever a size does: the first other byte says more.
+  auto first = [&](bool withHeader) {
     std::size_t i = 0;
-    while (i < got.size() && i < expected.size() && (got[i] == expected[i] || (i == 5 && !withChecksum))) ++i;
+    while (i < got.size() && i < expected.size() &&
+           (got[i] == expected[i] || (i >= 5 && i < 16 && i != 6 && i != 7 && !withHeader)))
+      ++i;
     return i;
   };
   std::size_t i = first(false);
