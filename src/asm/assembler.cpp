@@ -158,6 +158,7 @@ class Assembler {
   std::uint32_t instances_ = 0;
   SymbolTable symbols_;
   std::vector<std::string> labelOrder_;
+  std::vector<std::string> unsized_;  // labels alone on their lines, waiting for data to size them
   std::optional<Diagnostic> error_;
 
   // DAT state.
@@ -571,7 +572,10 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
   }
   if (pos == st.end) {
     if (cond) return Fail(Tok(pos - 1), "instruction expected after the condition");
-    return !label || DefineLabel(*label, local, pass);
+    if (!label) return true;
+    if (!DefineLabel(*label, local, pass)) return false;
+    unsized_.push_back(local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper);
+    return true;
   }
   const Token& op = Tok(pos);
   if (auto d = DirectiveOf(op)) {
@@ -631,6 +635,10 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
         if (label && !DefineLabel(*label, local, pass)) return false;
         if (label && pass == Pass::Lenient)
           symbols_[local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper].size = SizeOf(*d);
+        // Labels alone on the lines before take the size of this data, as Spin code reads them.
+        if (pass == Pass::Lenient)
+          for (const std::string& key : unsized_) symbols_[key].size = SizeOf(*d);
+        unsized_.clear();
         if (!DataList(pos, st, *d, pass)) return false;
         break;
     }
@@ -648,6 +656,7 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
   Align(4, pass);
   here_ = CogLong();
   if (label && !DefineLabel(*label, local, pass)) return false;
+  unsized_.clear();
   ++pos;
   return Instruction(pos, st, *m, cond.value_or(ConditionAlways), pass);
 }

@@ -166,12 +166,28 @@ class MethodCompiler {
   void Place(int label) {
     if (placed_.size() <= static_cast<std::size_t>(label)) placed_.resize(static_cast<std::size_t>(label) + 1);
     placed_[static_cast<std::size_t>(label)] = Here();
+    if (placedNow_.size() <= static_cast<std::size_t>(label)) placedNow_.resize(static_cast<std::size_t>(label) + 1);
+    placedNow_[static_cast<std::size_t>(label)] = true;
   }
-  std::uint32_t Address(int label) const { return labels_[static_cast<std::size_t>(label)]; }
+  // A label this pass has placed already is exact; one ahead comes from the pass before.
+  std::uint32_t Address(int label) const {
+    const auto i = static_cast<std::size_t>(label);
+    return i < placedNow_.size() && placedNow_[i] ? placed_[i] : labels_[i];
+  }
+  bool Behind(int label) const {
+    const auto i = static_cast<std::size_t>(label);
+    return i < placedNow_.size() && placedNow_[i];
+  }
   void Jump(std::uint32_t op, int label);
   void Offset(int label);
   void PushConstant(std::uint32_t v);
-  void PushAddressOf(int label) { PushConstant(Address(label)); }
+  // An address the code pushes (where a CASE or LOOKUP ends, a hub location) goes as plain bytes.
+  void PushAddress(std::uint32_t v) {
+    const int bytes = v < 0x100 ? 1 : v < 0x10000 ? 2 : v < 0x1000000 ? 3 : 4;
+    Emit(0x37 + static_cast<std::uint32_t>(bytes));
+    for (int i = bytes - 1; i >= 0; --i) Emit(v >> (8 * i));
+  }
+  void PushAddressOf(int label) { PushAddress(Address(label)); }
   void EmitUnsigned(std::uint32_t v) {
     if (v < 0x80) {
       Emit(v);
@@ -225,6 +241,7 @@ class MethodCompiler {
   std::vector<std::uint8_t> code_;
   std::vector<std::uint32_t> labels_;  // from the pass before
   std::vector<std::uint32_t> placed_;  // this pass
+  std::vector<bool> placedNow_;
   int nextLabel_ = 0;
   std::vector<bool> longJump_;
   std::size_t jumpSite_ = 0;
@@ -240,7 +257,14 @@ void MethodCompiler::Offset(int label) {
   if (longJump_.size() <= jumpSite_) longJump_.push_back(false);
   const std::size_t site = jumpSite_++;
   const std::uint32_t target = Address(label);
-  if (!longJump_[site]) {
+  if (Behind(label)) {
+    // Backwards the distance is known: the short form whenever it reaches.
+    const auto d = static_cast<std::int32_t>(target - (Here() + 1));
+    if (d >= -64 && d <= 63) {
+      Emit(static_cast<std::uint32_t>(d) & 0x7F);
+      return;
+    }
+  } else if (!longJump_[site]) {
     const auto d = static_cast<std::int32_t>(target - (Here() + 1));
     // The first pass knows no label yet: every jump starts short.
     if ((d >= -64 && d <= 63) || firstPass_) {
@@ -298,6 +322,7 @@ std::vector<std::uint8_t> MethodCompiler::Run() {
   for (int pass = 0; pass < MostPasses; ++pass) {
     code_.clear();
     placed_.assign(labels_.size(), 0);
+    placedNow_.assign(labels_.size(), false);
     nextLabel_ = 0;
     jumpSite_ = 0;
     strings_.clear();
@@ -1020,8 +1045,10 @@ void MethodCompiler::String() {
   std::uint32_t at = stringsAt_;
   for (const auto& s : strings_) at += static_cast<std::uint32_t>(s.size());
   strings_.push_back(std::move(bytes));
+  // Strings come after the code, so their address always takes the two-byte form.
   Emit(0x87);
-  EmitUnsigned(at);
+  Emit(0x80 | ((at >> 8) & 0x7F));
+  Emit(at & 0xFF);
 }
 
 void MethodCompiler::Lookup(bool down, bool zero) {
@@ -1104,7 +1131,13 @@ bool MethodCompiler::Builtin(const Token& t, bool value) {
   if (n == "CLKFREQ" || n == "CLKMODE" || n == "CHIPVER") {
     // Bytes of the hub that the boot loader keeps: the clock at 0, its mode at 4, the version at $FFFF.
     Take();
-    PushConstant(n == "CLKFREQ" ? 0 : n == "CLKMODE" ? 4 : 0xFFFF);
+    if (n == "CLKFREQ") {
+      Emit(0x35);
+    } else if (n == "CLKMODE") {
+      PushAddress(4);
+    } else {
+      Emit(0x34);
+    }
     Emit(n == "CLKFREQ" ? 0xC0 : 0x80);
     return true;
   }
