@@ -158,7 +158,7 @@ class Assembler {
   std::uint32_t instances_ = 0;
   SymbolTable symbols_;
   std::vector<std::string> labelOrder_;
-  std::vector<std::string> unsized_;  // labels alone on their lines, waiting for data to size them
+  std::uint32_t lastSize_ = 1;  // bytes of the last data, code or reservation
   std::optional<Diagnostic> error_;
 
   // DAT state.
@@ -538,6 +538,7 @@ bool Assembler::DefineLabel(std::size_t tok, bool local, Pass pass) {
 
 bool Assembler::Dat(Pass pass) {
   at_ = {};
+  lastSize_ = 1;
   scope_.clear();
   const Token* overflow = nullptr;  // the statement that first runs past the hub
   for (const Statement& st : dat_) {
@@ -574,7 +575,8 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
     if (cond) return Fail(Tok(pos - 1), "instruction expected after the condition");
     if (!label) return true;
     if (!DefineLabel(*label, local, pass)) return false;
-    unsized_.push_back(local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper);
+    // A label alone on its line reads, in Spin code, as the data or code before it.
+    if (pass == Pass::Lenient) symbols_[local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper].size = lastSize_;
     return true;
   }
   const Token& op = Tok(pos);
@@ -599,12 +601,14 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
         }
         // A label on the org line keeps the address before the new origin.
         if (label && !DefineLabel(*label, local, pass)) return false;
+        lastSize_ = 4;
         if (!firstOrgHub_) firstOrgHub_ = static_cast<std::uint32_t>(at_.hub);
         at_.cog = origin * 4;
         break;
       }
       case Directive::Res: {
         if (label && !DefineLabel(*label, local, pass)) return false;
+        lastSize_ = 4;
         std::uint32_t count = 1;
         if (hasOperand) {
           auto v = EvalNow(pos, Names::Dat);
@@ -635,10 +639,7 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
         if (label && !DefineLabel(*label, local, pass)) return false;
         if (label && pass == Pass::Lenient)
           symbols_[local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper].size = SizeOf(*d);
-        // Labels alone on the lines before take the size of this data, as Spin code reads them.
-        if (pass == Pass::Lenient)
-          for (const std::string& key : unsized_) symbols_[key].size = SizeOf(*d);
-        unsized_.clear();
+        lastSize_ = SizeOf(*d);
         if (!DataList(pos, st, *d, pass)) return false;
         break;
     }
@@ -656,7 +657,7 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
   Align(4, pass);
   here_ = CogLong();
   if (label && !DefineLabel(*label, local, pass)) return false;
-  unsized_.clear();
+  lastSize_ = 4;
   ++pos;
   return Instruction(pos, st, *m, cond.value_or(ConditionAlways), pass);
 }
