@@ -160,7 +160,8 @@ class MethodCompiler {
   void Emit(std::uint32_t b) { code_.push_back(static_cast<std::uint8_t>(b)); }
   std::uint32_t Here() const { return base_ + static_cast<std::uint32_t>(code_.size()); }
   int NewLabel() {
-    if (labels_.size() <= static_cast<std::size_t>(nextLabel_)) labels_.push_back(0);
+    // Unknown in the first pass: as far as it can be, so that what depends on it starts long.
+    if (labels_.size() <= static_cast<std::size_t>(nextLabel_)) labels_.push_back(0xFFFF);
     return nextLabel_++;
   }
   void Place(int label) {
@@ -254,7 +255,7 @@ class MethodCompiler {
 };
 
 void MethodCompiler::Offset(int label) {
-  if (longJump_.size() <= jumpSite_) longJump_.push_back(false);
+  if (longJump_.size() <= jumpSite_) longJump_.push_back(true);
   const std::size_t site = jumpSite_++;
   const std::uint32_t target = Address(label);
   if (Behind(label)) {
@@ -264,14 +265,15 @@ void MethodCompiler::Offset(int label) {
       Emit(static_cast<std::uint32_t>(d) & 0x7F);
       return;
     }
-  } else if (!longJump_[site]) {
+  } else if (!firstPass_) {
+    // Forwards every jump starts long and shrinks once the pass before shows it reaches short;
+    // measured to where the label was then, as the published compiler measures it.
     const auto d = static_cast<std::int32_t>(target - (Here() + 1));
-    // The first pass knows no label yet: every jump starts short.
-    if ((d >= -64 && d <= 63) || firstPass_) {
+    if (!longJump_[site] || (d >= -64 && d <= 63)) {
+      longJump_[site] = false;
       Emit(static_cast<std::uint32_t>(d) & 0x7F);
       return;
     }
-    longJump_[site] = true;
   }
   const auto d = static_cast<std::int32_t>(target - (Here() + 2));
   Emit(0x80 | ((static_cast<std::uint32_t>(d) >> 8) & 0x7F));
@@ -426,8 +428,10 @@ void MethodCompiler::PopStack(int bytes) {
 void MethodCompiler::NextOrQuit(const Token& t, bool quit) {
   if (loops_.empty()) Fail(t, std::string(quit ? "QUIT" : "NEXT") + " outside of a REPEAT");
   const Loop& loop = loops_.back();
-  PopStack(depth_ - (quit ? loop.depthAtQuit : loop.depthAtNext));
-  Jump(0x04, quit ? loop.quit : loop.next);
+  // QUIT leaves a REPEAT count by a JNZ, which drops the count on its way out.
+  const bool counted = loop.depthAtNext != loop.depthAtQuit;
+  PopStack(depth_ - loop.depthAtNext);
+  Jump(quit && counted ? 0x0B : 0x04, quit ? loop.quit : loop.next);
 }
 
 void MethodCompiler::Repeat(std::size_t& line) {
