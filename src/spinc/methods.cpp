@@ -199,6 +199,7 @@ class MethodCompiler {
   }
 
   // Statements.
+  int Column(const Token& t) const;
   void Block(std::size_t& line, int parentIndent);
   void Statement(std::size_t& line);
   void If(std::size_t& line, bool negate);
@@ -343,6 +344,15 @@ std::vector<std::uint8_t> MethodCompiler::Run() {
     if (stable && pass > 0) return code_;
   }
   return code_;
+}
+
+int MethodCompiler::Column(const Token& t) const {
+  const auto at = static_cast<std::size_t>(t.text.data() - u_.text.data());
+  std::size_t start = at;
+  while (start > 0 && u_.text[start - 1] != '\n' && u_.text[start - 1] != '\r') --start;
+  int column = 0;
+  for (std::size_t i = start; i < at; ++i) column = u_.text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+  return column;
 }
 
 void MethodCompiler::Block(std::size_t& line, int parentIndent) {
@@ -587,8 +597,8 @@ void MethodCompiler::Case(std::size_t& line) {
     std::size_t at = item.line;
     const int itemIndent = lines_[at].indent;
     if (item.colon < lines_[at].end) {
-      // A statement on the item's own line.
-      Line rest{item.colon, lines_[at].end, itemIndent};
+      // A statement on the item's own line: its block is what is indented past its first token.
+      Line rest{item.colon, lines_[at].end, Column(u_.tokens[item.colon])};
       std::vector<Line> saved;
       const Line original = lines_[at];
       lines_[at] = rest;
@@ -673,7 +683,7 @@ bool IsAssignForm(const std::vector<Token>& toks, std::size_t pos) {
   const Token& t = toks[pos];
   if (t.Is(":=") || t.Is("+=") || t.Is("-=")) return true;
   if (!BinaryOf(t)) return false;
-  return toks[pos + 1].Is("=") && !toks[pos + 1].spaceBefore;
+  return toks[pos + 1].Is("=");
 }
 
 void MethodCompiler::Expression() {
@@ -988,6 +998,13 @@ void MethodCompiler::Primary() {
       break;
   }
   if (Builtin(t, true)) return;
+  const std::size_t start = pos_;
+  if (auto r = TryRef(); r && IsAssignForm(u_.tokens, pos_)) {
+    // An assignment inside a larger expression takes the whole expression after it.
+    pos_ = start;
+    return Expression();
+  }
+  pos_ = start;
   if (auto r = TryRef()) {
     if (auto post = PostfixOf(Peek())) {
       Take();
