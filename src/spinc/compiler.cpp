@@ -82,6 +82,7 @@ class Compiler {
   void ParseMethod(Unit& u, std::size_t begin, std::size_t end, bool isPublic);
   std::uint32_t Constant(Unit& u, std::size_t& pos, const char* what);
   void Build(Unit& u);
+  std::vector<std::uint8_t> Layout(int top, std::vector<Region>& regions);
 
   CompileOptions options_;
   std::vector<std::unique_ptr<Unit>> units_;
@@ -405,8 +406,8 @@ void Compiler::ParseMethod(Unit& u, std::size_t begin, std::size_t end, bool isP
   u.methods.push_back(std::move(m));
 }
 
-// The object: its header long, the method and object tables, DAT, the methods' code with their
-// strings, then each distinct child once, in the order the OBJ blocks first name them.
+// The object of its own: its header long, the method and object tables, DAT, the methods' code
+// with their strings. Where its children go is the image's to say (Layout).
 void Compiler::Build(Unit& u) {
   std::vector<Unit*> units;
   for (auto& p : units_) units.push_back(p.get());
@@ -429,22 +430,11 @@ void Compiler::Build(Unit& u) {
     Put16(blob, 4 + 4 * m, u.methodOffsets[m]);
     Put16(blob, 6 + 4 * m, u.methods[m].localBytes);
   }
-  std::map<int, std::uint32_t> placed;
-  for (const ObjectRef& r : u.objects) {
-    if (placed.count(r.unit)) continue;
-    const auto at = static_cast<std::uint32_t>(blob.size());
-    placed[r.unit] = at;
-    for (const Region& g : units[static_cast<std::size_t>(r.unit)]->regions)
-      u.regions.push_back({g.begin + at, g.end + at, g.what});
-    const auto& child = units[static_cast<std::size_t>(r.unit)]->blob;
-    blob.insert(blob.end(), child.begin(), child.end());
-  }
   std::uint32_t var = u.ownVarBytes;
   for (const ObjectRef& r : u.objects) {
     const Unit& child = *units[static_cast<std::size_t>(r.unit)];
     for (int k = 0; k < r.count; ++k) {
       const std::size_t entry = 4 * (1 + u.methods.size() + static_cast<std::size_t>(r.first + k));
-      Put16(blob, entry, placed[r.unit]);
       Put16(blob, entry + 2, var);
       var += child.varBytes;
     }
@@ -456,12 +446,59 @@ void Compiler::Build(Unit& u) {
   u.blob = std::move(blob);
 }
 
+// Every object once, where the last of its copies would be if each object carried its children
+// after it; the object tables point to that one. The object
+// tables then hold each child's distance from its parent, which may run backwards.
+std::vector<std::uint8_t> Compiler::Layout(int top, std::vector<Region>& regions) {
+  std::vector<std::uint8_t> image;
+  std::map<int, std::uint32_t> at;
+  std::vector<int> order;
+  // Each object followed by its distinct children's objects, nested; of the copies of one object
+  // only the last stays.
+  std::vector<int> nested;
+  auto walk = [&](auto& self, int unit, int depth) -> void {
+    nested.push_back(unit);
+    if (depth > MaxNesting) return;
+    std::vector<int> seen;
+    for (const ObjectRef& r : units_[static_cast<std::size_t>(unit)]->objects) {
+      if (std::find(seen.begin(), seen.end(), r.unit) != seen.end()) continue;
+      seen.push_back(r.unit);
+      self(self, r.unit, depth + 1);
+    }
+  };
+  walk(walk, top, 0);
+  std::vector<int> queue;
+  for (std::size_t i = 0; i < nested.size(); ++i)
+    if (i == 0 || std::find(nested.begin() + static_cast<std::ptrdiff_t>(i) + 1, nested.end(), nested[i]) == nested.end())
+      queue.push_back(nested[i]);
+  for (const int unit : queue) {
+    if (at.count(unit)) continue;
+    Unit& u = *units_[static_cast<std::size_t>(unit)];
+    const auto here = static_cast<std::uint32_t>(image.size());
+    at[unit] = here;
+    order.push_back(unit);
+    image.insert(image.end(), u.blob.begin(), u.blob.end());
+    for (const Region& g : u.regions) regions.push_back({g.begin + here, g.end + here, g.what});
+  }
+  for (int unit : order) {
+    const Unit& u = *units_[static_cast<std::size_t>(unit)];
+    for (const ObjectRef& r : u.objects)
+      for (int k = 0; k < r.count; ++k) {
+        const std::size_t entry = at[unit] + 4 * (1 + u.methods.size() + static_cast<std::size_t>(r.first + k));
+        Put16(image, entry, (at[r.unit] - at[unit]) & 0xFFFFu);
+      }
+  }
+  return image;
+}
+
 Image Compiler::Run(const std::filesystem::path& top) {
   const int index = Load(top, nullptr, nullptr, 0);
   Unit& u = *units_[static_cast<std::size_t>(index)];
+  std::vector<Region> regions;
+  const std::vector<std::uint8_t> objects = Layout(index, regions);
   if (!u.hasPublic) throw CompileFault{pasm::Diagnostic{u.fileName, 1, 1, "the top object has no PUB method"}};
   Image image;
-  const std::uint32_t size = 16 + static_cast<std::uint32_t>(u.blob.size());
+  const std::uint32_t size = 16 + static_cast<std::uint32_t>(objects.size());
   const std::uint32_t vbase = size;
   const std::uint32_t dbase = vbase + u.varBytes + 8;
   const Method& first = u.methods[0];
@@ -481,9 +518,9 @@ Image Compiler::Run(const std::filesystem::path& top) {
   Put16(image.binary, 10, dbase);
   Put16(image.binary, 12, 0x0010 + u.methodOffsets[0]);
   Put16(image.binary, 14, dcurr);
-  image.binary.insert(image.binary.end(), u.blob.begin(), u.blob.end());
+  image.binary.insert(image.binary.end(), objects.begin(), objects.end());
   image.regions.push_back({0, 16, "image header"});
-  for (const Region& g : u.regions) image.regions.push_back({g.begin + 16, g.end + 16, g.what});
+  for (const Region& g : regions) image.regions.push_back({g.begin + 16, g.end + 16, g.what});
   // The boot loader sums the whole hub to zero: the image, and the two stack marks below dbase.
   unsigned sum = 0xEC;
   for (std::uint8_t b : image.binary) sum += b;
