@@ -3,6 +3,7 @@
 // address where they end, whose constant grows with it.
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -248,8 +249,11 @@ class MethodCompiler {
   std::vector<bool> longJump_;
   std::size_t jumpSite_ = 0;
   bool firstPass_ = true;
-  std::vector<std::vector<std::uint8_t>> strings_;
-  std::uint32_t stringsAt_ = 0;  // where the strings began in the pass before
+  // The strings after the code go in the order the source writes them, whatever order the code
+  // takes (OTHER's block comes before the other CASE blocks): keyed by their tokens.
+  std::map<std::size_t, std::vector<std::uint8_t>> strings_;
+  std::map<std::size_t, std::uint32_t> stringOffsets_;  // in the pool, from the pass before
+  std::uint32_t stringsAt_ = 0;                         // where the strings began in the pass before
   std::vector<Loop> loops_;
   int depth_ = 0;  // bytes a CASE or REPEAT n keeps on the stack
   int nesting_ = 0;
@@ -335,9 +339,15 @@ std::vector<std::uint8_t> MethodCompiler::Run() {
     Block(line, -1);
     Emit(0x32);
     const std::uint32_t at = Here();
-    for (const auto& s : strings_) code_.insert(code_.end(), s.begin(), s.end());
+    std::map<std::size_t, std::uint32_t> offsets;
+    for (const auto& [key, bytes] : strings_) {
+      offsets[key] = Here() - at;
+      code_.insert(code_.end(), bytes.begin(), bytes.end());
+    }
+    const bool stringsStable = offsets == stringOffsets_;
+    stringOffsets_ = std::move(offsets);
     placed_.resize(static_cast<std::size_t>(nextLabel_));
-    const bool stable = placed_ == labels_ && at == stringsAt_ && !firstPass_;
+    const bool stable = placed_ == labels_ && at == stringsAt_ && stringsStable && !firstPass_;
     firstPass_ = false;
     labels_ = placed_;
     stringsAt_ = at;
@@ -1045,6 +1055,7 @@ void MethodCompiler::Primary() {
 }
 
 void MethodCompiler::String() {
+  const std::size_t key = pos_;
   Expect("(");
   std::vector<std::uint8_t> bytes;
   for (;;) {
@@ -1063,9 +1074,9 @@ void MethodCompiler::String() {
   }
   Expect(")");
   bytes.push_back(0);
-  std::uint32_t at = stringsAt_;
-  for (const auto& s : strings_) at += static_cast<std::uint32_t>(s.size());
-  strings_.push_back(std::move(bytes));
+  const auto known = stringOffsets_.find(key);
+  const std::uint32_t at = stringsAt_ + (known == stringOffsets_.end() ? 0 : known->second);
+  strings_[key] = std::move(bytes);
   // Strings come after the code, so their address always takes the two-byte form.
   Emit(0x87);
   Emit(0x80 | ((at >> 8) & 0x7F));
