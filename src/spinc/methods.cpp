@@ -219,6 +219,7 @@ class MethodCompiler {
   void Expression();
   std::optional<pasm::Value> ConstantAt(std::size_t& pos);
   std::uint32_t ConstantExpression(const char* what);
+  std::optional<pasm::Value> TermConstant(std::size_t& pos);
   void Binary(int level);
   void Unary();
   void Primary();
@@ -657,6 +658,48 @@ std::optional<pasm::Value> MethodCompiler::ConstantAt(std::size_t& pos) {
   return v;
 }
 
+// A term that is a constant as the published compiler folds its negation: a number, a constant's
+// name or OBJ#NAME (not one in parentheses); pos is left after it.
+std::optional<pasm::Value> MethodCompiler::TermConstant(std::size_t& pos) {
+  const Token& t = u_.tokens[pos];
+  std::size_t p = pos;
+  std::optional<pasm::Value> v;
+  if (t.kind == TokenKind::Integer || t.kind == TokenKind::Float) {
+    v = pasm::Value{t.value, t.kind == TokenKind::Float, true};
+    ++p;
+  } else if (t.kind == TokenKind::Identifier && !m_.offsets.count(t.upper) && !u_.variables.count(t.upper) &&
+             !u_.methodIndex.count(t.upper)) {
+    const Token& next = u_.tokens[pos + 1];
+    if (next.Is("(") || next.Is("[") || next.Is(".")) return std::nullopt;
+    if (next.Is("#")) {
+      p = pos + 3;
+    } else {
+      p = pos + 1;
+    }
+    auto c = u_.constants.find(t.upper);
+    if (next.Is("#")) {
+      for (const ObjectRef& r : u_.objects)
+        if (r.name == t.upper) {
+          const auto& table = units_[static_cast<std::size_t>(r.unit)]->constants;
+          auto it = table.find(u_.tokens[pos + 2].upper);
+          if (it == table.end()) return std::nullopt;
+          v = it->second.value;
+        }
+    } else if (c != u_.constants.end()) {
+      v = c->second.value;
+    } else if (auto b = pasm::BuiltinConstant(t.upper)) {
+      v = *b;
+    } else {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (!v || PostfixOf(u_.tokens[p]) || u_.tokens[p].Is("[")) return std::nullopt;
+  pos = p;
+  return v;
+}
+
 std::uint32_t MethodCompiler::ConstantExpression(const char* what) {
   const Token& at = Peek();
   std::size_t pos = pos_;
@@ -753,11 +796,13 @@ void MethodCompiler::Unary() {
   if (++nesting_ > 200) Fail(t, "expression is nested too deeply");
   if (auto op = UnaryOf(t)) {
     Take();
-    // A negative number is a constant of its own.
-    const Token& n = Peek();
-    if (*op == Neg && (n.kind == TokenKind::Integer || n.kind == TokenKind::Float) && !PostfixOf(Peek(1))) {
-      Take();
-      PushConstant(n.kind == TokenKind::Float ? n.value ^ 0x80000000u : 0u - n.value);
+    // The negation of a constant is a constant of its own.
+    std::size_t after = pos_;
+    std::optional<pasm::Value> c;
+    if (*op == Neg) c = TermConstant(after);
+    if (c) {
+      pos_ = after;
+      PushConstant(c->isFloat ? c->bits ^ 0x80000000u : 0u - c->bits);
     } else {
       Unary();
       Emit(0xE0 + *op);
@@ -1240,9 +1285,12 @@ bool MethodCompiler::Builtin(const Token& t, bool value) {
       Expect(")");
       Emit(0x15);
       if (init) {
+        // The cog's number goes over the "any cog" that $15 left three longs down the stack.
         CompileAt(id);
         Emit(0x3F);
         Emit(0x8F);
+        PushConstant(0xFFFFFFFCu);
+        Emit(0xD1);
       }
     } else {
       if (init) {
