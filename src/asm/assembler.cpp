@@ -576,7 +576,8 @@ bool Assembler::DatStatement(const Statement& st, Pass pass) {
     if (!label) return true;
     if (!DefineLabel(*label, local, pass)) return false;
     // A label alone on its line reads, in Spin code, as the data or code before it.
-    if (pass == Pass::Lenient) symbols_[local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper].size = lastSize_;
+    if (pass == Pass::Lenient)
+      symbols_[local ? LocalKey(scope_, Tok(*label).upper) : Tok(*label).upper].size = lastSize_;
     return true;
   }
   const Token& op = Tok(pos);
@@ -872,8 +873,8 @@ AssembleResult Assemble(std::string_view text, const std::string& fileName,
   return Assembler(text, fileName, directory, 0).Run();
 }
 
-AssembleResult Assemble(std::string_view text, const std::string& fileName, const std::filesystem::path& directory,
-                        const AssembleOptions& options) {
+AssembleResult Assemble(std::string_view text, const std::string& fileName,
+                        const std::filesystem::path& directory, const AssembleOptions& options) {
   return Assembler(text, fileName, directory, 0, &options).Run();
 }
 

@@ -41,7 +41,8 @@ std::optional<Block> BlockOf(const Token& t) {
 }
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -62,7 +63,8 @@ std::vector<int> Indents(std::string_view text, const std::vector<Token>& tokens
     while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
     int column = 0;
     for (std::size_t i = start; i < at; ++i) column = text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
-    if (indents.size() <= static_cast<std::size_t>(line)) indents.resize(static_cast<std::size_t>(line) + 1, 0);
+    if (indents.size() <= static_cast<std::size_t>(line))
+      indents.resize(static_cast<std::size_t>(line) + 1, 0);
     indents[static_cast<std::size_t>(line)] = column;
   }
   return indents;
@@ -167,6 +169,7 @@ std::uint32_t Compiler::Constant(Unit& u, std::size_t& pos, const char* what) {
 void Compiler::Parse(Unit& u, int depth) {
   pasm::LexResult lex = pasm::Lex(u.text);
   u.tokens = std::move(lex.tokens);
+  const std::vector<pasm::LexError> lexErrors = std::move(lex.errors);
   u.indents = Indents(u.text, u.tokens);
   auto& toks = u.tokens;
 
@@ -228,7 +231,8 @@ void Compiler::Parse(Unit& u, int depth) {
         if (found.empty()) {
           std::string folders;
           for (const auto& f : searched) folders += (folders.empty() ? "" : ", ") + f.string();
-          Fault(u, toks[r.token + (r.indexed ? 0 : 0)], "object file not found: " + r.file + " (searched " + folders + ")");
+          Fault(u, toks[r.token + (r.indexed ? 0 : 0)],
+                "object file not found: " + r.file + " (searched " + folders + ")");
         }
         r.unit = Load(found, &u, &toks[r.token], depth + 1);
         countAt.push_back(count);
@@ -252,6 +256,10 @@ void Compiler::Parse(Unit& u, int depth) {
   auto assembled = pasm::Assemble(u.text, u.fileName, u.path.parent_path(), options);
   if (!assembled) throw CompileFault{assembled.error()};
   u.program = std::move(*assembled);
+  // The assembler names the faults of the CON and DAT lines; what is left is the other blocks'.
+  if (!lexErrors.empty())
+    throw CompileFault{
+        pasm::Diagnostic{u.fileName, lexErrors[0].line, lexErrors[0].column, lexErrors[0].message}};
   for (const auto& [key, e] : u.program.table)
     if (e.kind == pasm::SymbolKind::Constant) u.constants.emplace(key, e);
 
@@ -469,7 +477,8 @@ std::vector<std::uint8_t> Compiler::Layout(int top, std::vector<Region>& regions
   walk(walk, top, 0);
   std::vector<int> queue;
   for (std::size_t i = 0; i < nested.size(); ++i)
-    if (i == 0 || std::find(nested.begin() + static_cast<std::ptrdiff_t>(i) + 1, nested.end(), nested[i]) == nested.end())
+    if (i == 0 || std::find(nested.begin() + static_cast<std::ptrdiff_t>(i) + 1, nested.end(), nested[i]) ==
+                      nested.end())
       queue.push_back(nested[i]);
   for (const int unit : queue) {
     if (at.count(unit)) continue;
@@ -484,7 +493,8 @@ std::vector<std::uint8_t> Compiler::Layout(int top, std::vector<Region>& regions
     const Unit& u = *units_[static_cast<std::size_t>(unit)];
     for (const ObjectRef& r : u.objects)
       for (int k = 0; k < r.count; ++k) {
-        const std::size_t entry = at[unit] + 4 * (1 + u.methods.size() + static_cast<std::size_t>(r.first + k));
+        const std::size_t entry =
+            at[unit] + 4 * (1 + u.methods.size() + static_cast<std::size_t>(r.first + k));
         Put16(image, entry, (at[r.unit] - at[unit]) & 0xFFFFu);
       }
   }
@@ -496,7 +506,8 @@ Image Compiler::Run(const std::filesystem::path& top) {
   Unit& u = *units_[static_cast<std::size_t>(index)];
   std::vector<Region> regions;
   const std::vector<std::uint8_t> objects = Layout(index, regions);
-  if (!u.hasPublic) throw CompileFault{pasm::Diagnostic{u.fileName, 1, 1, "the top object has no PUB method"}};
+  if (!u.hasPublic)
+    throw CompileFault{pasm::Diagnostic{u.fileName, 1, 1, "the top object has no PUB method"}};
   Image image;
   const std::uint32_t size = 16 + static_cast<std::uint32_t>(objects.size());
   const std::uint32_t vbase = size;
@@ -504,14 +515,27 @@ Image Compiler::Run(const std::filesystem::path& top) {
   const Method& first = u.methods[0];
   const std::uint32_t dcurr = dbase + 4 + 4 * static_cast<std::uint32_t>(first.parameters) + first.localBytes;
   if (dcurr > HubBytes)
-    throw CompileFault{pasm::Diagnostic{u.fileName, 0, 0,
-                                        "the program is " + std::to_string(size) + " bytes with " +
-                                            std::to_string(u.varBytes) + " bytes of variables, more than " +
-                                            std::to_string(HubBytes) + " bytes of hub RAM"}};
+    throw CompileFault{pasm::Diagnostic{
+        u.fileName, 1, 1,
+        "the program is " + std::to_string(size) + " bytes with " + std::to_string(u.varBytes) +
+            " bytes of variables, more than the " + std::to_string(HubBytes) + " bytes of hub RAM"}};
+  // _STACK and _FREE ask for longs that must stay free above the variables.
+  const auto wanted = [&](const char* name) -> std::uint64_t {
+    auto it = u.program.constants.find(name);
+    return it == u.program.constants.end() ? 0 : it->second;
+  };
+  const std::uint64_t asked = wanted("_STACK") + wanted("_FREE");
+  const std::uint32_t left = (HubBytes - (dbase - 8 + 8)) / 4;
+  if (asked > left)
+    throw CompileFault{pasm::Diagnostic{u.fileName, 1, 1,
+                                        "stack space short: _STACK and _FREE ask for " +
+                                            std::to_string(asked) + " longs, the program leaves " +
+                                            std::to_string(left)}};
   pasm::ImageClock clock{12'000'000, 0x00};
   if (u.program.constants.count("_CLKMODE")) clock = pasm::ClockOf(u.program);
   image.binary.assign(16, 0);
-  for (int i = 0; i < 4; ++i) image.binary[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(clock.frequency >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    image.binary[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(clock.frequency >> (8 * i));
   image.binary[4] = clock.mode;
   Put16(image.binary, 6, 0x0010);
   Put16(image.binary, 8, vbase);

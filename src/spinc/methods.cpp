@@ -3,8 +3,8 @@
 // address where they end, whose constant grows with it.
 #include <algorithm>
 #include <bit>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +25,38 @@ enum class Access : std::uint8_t { Push = 0, Pop = 1, Using = 2, Address = 3 };
 
 // The math operators by their bytecode less $E0.
 enum Op : std::uint8_t {
-  Ror = 0x00, Rol, Shr, Shl, Min, Max, Neg, Com, BitAnd, Abs, BitOr, BitXor, Add, Sub, Sar, Rev,
-  LogAnd, Encode, LogOr, Decode, Mul, MulHigh, Div, Mod, Sqrt, Less, Greater, NotEqual, Equal,
-  LessEqual, GreaterEqual, LogNot
+  Ror = 0x00,
+  Rol,
+  Shr,
+  Shl,
+  Min,
+  Max,
+  Neg,
+  Com,
+  BitAnd,
+  Abs,
+  BitOr,
+  BitXor,
+  Add,
+  Sub,
+  Sar,
+  Rev,
+  LogAnd,
+  Encode,
+  LogOr,
+  Decode,
+  Mul,
+  MulHigh,
+  Div,
+  Mod,
+  Sqrt,
+  Less,
+  Greater,
+  NotEqual,
+  Equal,
+  LessEqual,
+  GreaterEqual,
+  LogNot
 };
 
 // Binary operator levels from the loosest, as the constant evaluator has them.
@@ -166,9 +195,11 @@ class MethodCompiler {
     return nextLabel_++;
   }
   void Place(int label) {
-    if (placed_.size() <= static_cast<std::size_t>(label)) placed_.resize(static_cast<std::size_t>(label) + 1);
+    if (placed_.size() <= static_cast<std::size_t>(label))
+      placed_.resize(static_cast<std::size_t>(label) + 1);
     placed_[static_cast<std::size_t>(label)] = Here();
-    if (placedNow_.size() <= static_cast<std::size_t>(label)) placedNow_.resize(static_cast<std::size_t>(label) + 1);
+    if (placedNow_.size() <= static_cast<std::size_t>(label))
+      placedNow_.resize(static_cast<std::size_t>(label) + 1);
     placedNow_[static_cast<std::size_t>(label)] = true;
   }
   // A label this pass has placed already is exact; one ahead comes from the pass before.
@@ -415,11 +446,11 @@ void MethodCompiler::If(std::size_t& line, bool negate) {
     Jump(negate ? 0x0B : 0x0A, next);
     ++line;
     Body(line, indent);
-    const bool more = line < lines_.size() && lines_[line].indent <= indent && lines_[line].indent >= 0 &&
-                      (u_.tokens[lines_[line].begin].IsWord("ELSEIF") ||
-                       u_.tokens[lines_[line].begin].IsWord("ELSEIFNOT") ||
-                       u_.tokens[lines_[line].begin].IsWord("ELSE")) &&
-                      lines_[line].indent == indent;
+    const bool more =
+        line < lines_.size() && lines_[line].indent <= indent && lines_[line].indent >= 0 &&
+        (u_.tokens[lines_[line].begin].IsWord("ELSEIF") ||
+         u_.tokens[lines_[line].begin].IsWord("ELSEIFNOT") || u_.tokens[lines_[line].begin].IsWord("ELSE")) &&
+        lines_[line].indent == indent;
     if (!more) {
       Place(next);
       break;
@@ -466,8 +497,9 @@ void MethodCompiler::Repeat(std::size_t& line) {
     ++line;
     std::size_t after = line;
     while (after < lines_.size() && lines_[after].indent > indent) ++after;
-    const bool closed = after < lines_.size() && lines_[after].indent == indent &&
-                        (u_.tokens[lines_[after].begin].IsWord("WHILE") || u_.tokens[lines_[after].begin].IsWord("UNTIL"));
+    const bool closed =
+        after < lines_.size() && lines_[after].indent == indent &&
+        (u_.tokens[lines_[after].begin].IsWord("WHILE") || u_.tokens[lines_[after].begin].IsWord("UNTIL"));
     Place(top);
     // NEXT goes to the closing condition, or straight back to the top.
     loops_.push_back({closed ? next : top, quit, depth_, depth_});
@@ -562,8 +594,8 @@ void MethodCompiler::Case(std::size_t& line) {
   ++line;
   depth_ += 8;
   struct Item {
-    std::size_t line;    // its first line
-    std::size_t colon;   // token after its ':'
+    std::size_t line;   // its first line
+    std::size_t colon;  // token after its ':'
     int label;
   };
   std::vector<Item> items;
@@ -807,7 +839,7 @@ void MethodCompiler::Unary() {
       Unary();
       Emit(0xE0 + *op);
     }
-  } else if (t.Is("+") ) {
+  } else if (t.Is("+")) {
     Take();
     Unary();
   } else if (t.Is("@")) {
@@ -827,7 +859,8 @@ void MethodCompiler::Unary() {
     auto r = TryRef();
     if (!r) Fail(at, "expected a variable");
     std::uint32_t code = *pre;
-    if (code >= 0x20) code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
+    if (code >= 0x20)
+      code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
     Access(*r, Access::Using, 0x80 | code);
   } else {
     Primary();
@@ -837,7 +870,7 @@ void MethodCompiler::Unary() {
 
 void MethodCompiler::Arguments(int expected, const Token& at) {
   int count = 0;
-  if (Peek().Is("(") ) {
+  if (Peek().Is("(")) {
     Take();
     if (!Peek().Is(")")) {
       for (;;) {
@@ -853,8 +886,8 @@ void MethodCompiler::Arguments(int expected, const Token& at) {
     Expect(")");
   }
   if (count != expected)
-    Fail(at, "method takes " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") + ", not " +
-                 std::to_string(count));
+    Fail(at, "method takes " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") +
+                 ", not " + std::to_string(count));
 }
 
 // A call of a method of this object or a child's; false when the name is no method.
@@ -983,11 +1016,10 @@ std::optional<Ref> MethodCompiler::TryRef() {
     }
     return r;
   }
-  const bool known = m_.offsets.count(n) || u_.variables.count(n) ||
-                     [&] {
-                       auto l = u_.program.table.find(n);
-                       return l != u_.program.table.end() && l->second.kind == pasm::SymbolKind::Label;
-                     }();
+  const bool known = m_.offsets.count(n) || u_.variables.count(n) || [&] {
+    auto l = u_.program.table.find(n);
+    return l != u_.program.table.end() && l->second.kind == pasm::SymbolKind::Label;
+  }();
   if (!known) return std::nullopt;
   Take();
   return RefAfterName(t);
@@ -1064,7 +1096,8 @@ void MethodCompiler::Primary() {
     if (auto post = PostfixOf(Peek())) {
       Take();
       std::uint32_t code = *post;
-      if (code >= 0x20) code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
+      if (code >= 0x20)
+        code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
       return Access(*r, Access::Using, 0x80 | code);
     }
     return Access(*r, Access::Push);
@@ -1279,7 +1312,8 @@ bool MethodCompiler::Builtin(const Token& t, bool value) {
       Take();
       const Method& callee = u_.methods[static_cast<std::size_t>(m->second)];
       Arguments(callee.parameters, what);
-      PushConstant(static_cast<std::uint32_t>(m->second + 1) | static_cast<std::uint32_t>(callee.parameters) << 8);
+      PushConstant(static_cast<std::uint32_t>(m->second + 1) | static_cast<std::uint32_t>(callee.parameters)
+                                                                   << 8);
       Expect(",");
       Expression();
       Expect(")");
@@ -1318,7 +1352,8 @@ void MethodCompiler::StatementExpression() {
     auto r = TryRef();
     if (!r) Fail(at, "expected a variable");
     std::uint32_t code = *pre;
-    if (code >= 0x20) code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
+    if (code >= 0x20)
+      code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
     return Access(*r, Access::Using, code);
   }
   if (auto op = UnaryOf(t)) {
@@ -1350,18 +1385,24 @@ void MethodCompiler::StatementExpression() {
     if (auto post = PostfixOf(Peek())) {
       Take();
       std::uint32_t code = *post;
-      if (code >= 0x20) code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
+      if (code >= 0x20)
+        code |= static_cast<std::uint32_t>(r->kind == Ref::Kind::Memory ? (r->size + 1) << 1 : 6);
       return Access(*r, Access::Using, code);
     }
     pos_ = start;
   }
   if (Call(false)) return;
+  if (t.kind == TokenKind::Identifier && !u_.constants.count(t.upper) && !pasm::BuiltinConstant(t.upper) &&
+      std::none_of(u_.objects.begin(), u_.objects.end(),
+                   [&](const ObjectRef& r) { return r.name == t.upper; }))
+    Fail(t, "undefined symbol " + std::string(t.text));
   Fail(t, "expected a statement");
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> CompileMethods(Unit& unit, const std::vector<Unit*>& units, std::uint32_t objectOffset) {
+std::vector<std::uint8_t> CompileMethods(Unit& unit, const std::vector<Unit*>& units,
+                                         std::uint32_t objectOffset) {
   std::vector<std::uint8_t> code;
   unit.methodOffsets.clear();
   for (const Method& m : unit.methods) {

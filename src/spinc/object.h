@@ -43,8 +43,8 @@ struct ObjectRef {
   std::size_t token = 0;
   std::string file;  // as written
   int count = 1;
-  int unit = -1;    // index of the child's Unit
-  int first = 0;    // index of its first instance in the object table (from 0)
+  int unit = -1;  // index of the child's Unit
+  int first = 0;  // index of its first instance in the object table (from 0)
   bool indexed = false;
 };
 
@@ -73,6 +73,7 @@ struct Unit {
 
 // Compiles every method of a unit whose children are already compiled; returns the code of all
 // methods, strings included, from objectOffset on, and each method's offset in methodOffsets.
-std::vector<std::uint8_t> CompileMethods(Unit& unit, const std::vector<Unit*>& units, std::uint32_t objectOffset);
+std::vector<std::uint8_t> CompileMethods(Unit& unit, const std::vector<Unit*>& units,
+                                         std::uint32_t objectOffset);
 
 }  // namespace virk::spinc

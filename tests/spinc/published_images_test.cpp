@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,24 +36,19 @@ std::vector<Program> Programs() {
     if (!dir.is_directory()) continue;
     for (const auto& f : fs::directory_iterator(dir.path()))
       if (f.path().extension() == ".binary")
-        all.push_back({dir.path().filename().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
+        all.push_back(
+            {dir.path().filename().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
   }
   for (const auto& f : fs::directory_iterator(VIRK_CORPUS_DIR))
     if (f.path().extension() == ".binary")
-      all.push_back({"p1/" + f.path().stem().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
+      all.push_back(
+          {"p1/" + f.path().stem().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
   for (const auto& f : fs::directory_iterator(VIRK_SPIN_TESTS_DIR))
     if (f.path().extension() == ".binary")
-      all.push_back({"tests/" + f.path().stem().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
+      all.push_back(
+          {"tests/" + f.path().stem().string(), fs::path(f.path()).replace_extension(".spin"), f.path()});
   std::sort(all.begin(), all.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
   return all;
-}
-
-std::set<std::string> KnownDifferent() {
-  std::set<std::string> names;
-  std::ifstream in(fs::path(VIRK_SOURCE_DIR) / "tests/spinc/known_different.txt");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') names.insert(line);
-  return names;
 }
 
 std::string Hex(unsigned v, int digits) {
@@ -81,8 +75,8 @@ std::string Difference(const Image& image, const std::vector<std::uint8_t>& expe
   if (i == got.size() && i == expected.size()) i = first(true);
   if (i == got.size() && i == expected.size()) return "";
   std::ostringstream s;
-  s << "first difference at $" << Hex(static_cast<unsigned>(i), 4) << " (" << image.Place(static_cast<std::uint32_t>(i))
-    << "): ";
+  s << "first difference at $" << Hex(static_cast<unsigned>(i), 4) << " ("
+    << image.Place(static_cast<std::uint32_t>(i)) << "): ";
   auto bytes = [&](const std::vector<std::uint8_t>& b) {
     std::string t;
     for (std::size_t k = i; k < std::min(b.size(), i + 8); ++k) t += Hex(b[k], 2) + " ";
@@ -96,9 +90,7 @@ std::string Difference(const Image& image, const std::vector<std::uint8_t>& expe
 TEST(PublishedImages, EveryProgramCompilesToThePublishedBytes) {
   const std::vector<Program> programs = Programs();
   ASSERT_GE(programs.size(), 178u + 48u);
-  const std::set<std::string> known = KnownDifferent();
   int identical = 0;
-  std::vector<std::string> nowIdentical;
   for (const Program& p : programs) {
     CompileOptions options;
     options.libraries.push_back(p.source.parent_path());
@@ -119,16 +111,11 @@ TEST(PublishedImages, EveryProgramCompilesToThePublishedBytes) {
     }
     if (why.empty()) {
       ++identical;
-      if (known.count(p.name)) nowIdentical.push_back(p.name);
-    } else if (!known.count(p.name)) {
+    } else {
       ADD_FAILURE() << p.name << ": " << why;
-    } else if (std::getenv("VIRK_SPINC_VERBOSE")) {
-      std::cout << p.name << ": " << why << '\n';
     }
   }
   std::cout << "identical images: " << identical << " of " << programs.size() << '\n';
-  for (const auto& name : nowIdentical)
-    ADD_FAILURE() << name << " is identical now: take it off tests/spinc/known_different.txt";
 }
 
 }  // namespace
