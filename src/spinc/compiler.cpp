@@ -72,7 +72,8 @@ std::vector<int> Indents(std::string_view text, const std::vector<Token>& tokens
 
 class Compiler {
  public:
-  explicit Compiler(CompileOptions options) : options_(std::move(options)) {}
+  explicit Compiler(CompileOptions options, std::optional<std::string> topBytes = std::nullopt)
+      : options_(std::move(options)), topBytes_(std::move(topBytes)) {}
   Image Run(const std::filesystem::path& top);
 
  private:
@@ -87,6 +88,7 @@ class Compiler {
   std::vector<std::uint8_t> Layout(int top, std::vector<Region>& regions);
 
   CompileOptions options_;
+  std::optional<std::string> topBytes_;
   std::vector<std::unique_ptr<Unit>> units_;
   std::map<std::string, int> byPath_;
   std::vector<std::string> active_;  // the files being loaded, for a circle of objects
@@ -126,7 +128,7 @@ int Compiler::Load(const std::filesystem::path& path, const Unit* parent, const 
   auto unit = std::make_unique<Unit>();
   unit->path = path;
   unit->fileName = path.string();
-  const FileContents contents = ReadRegularFile(path.string());
+  const FileContents contents = depth == 0 && topBytes_ ? FileContents(*topBytes_) : ReadRegularFile(path.string());
   if (!contents) {
     if (parent && from) Fault(*parent, *from, contents.error().Message(path.string()));
     throw CompileFault{pasm::Diagnostic{path.string(), 0, 0, contents.error().Message(path.string())}};
@@ -564,6 +566,14 @@ Image Compiler::Run(const std::filesystem::path& top) {
 CompileResult CompileFile(const std::filesystem::path& top, const CompileOptions& options) {
   try {
     return Compiler(options).Run(top);
+  } catch (const CompileFault& fault) {
+    return Failure{fault.diagnostic};
+  }
+}
+
+CompileResult CompileText(std::string_view bytes, const std::filesystem::path& path, const CompileOptions& options) {
+  try {
+    return Compiler(options, std::string(bytes)).Run(path);
   } catch (const CompileFault& fault) {
     return Failure{fault.diagnostic};
   }

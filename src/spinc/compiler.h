@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asm/assembler.h"
@@ -50,6 +51,11 @@ using CompileResult = Result<Image, pasm::Diagnostic>;
 
 // Compiles a top object file. A fault names the file, line and column (Diagnostic::Text()).
 [[nodiscard]] CompileResult CompileFile(const std::filesystem::path& top, const CompileOptions& options = {});
+
+// As CompileFile, for a top object whose bytes are given: path says where it is (its folder is
+// searched for its children) and names it in faults.
+[[nodiscard]] CompileResult CompileText(std::string_view bytes, const std::filesystem::path& path,
+                                        const CompileOptions& options = {});
 
 // The 32 KB EEPROM image: the binary, zeros up to the stack, the two stack marks below dbase.
 [[nodiscard]] std::vector<std::uint8_t> EepromImage(const Image& image);

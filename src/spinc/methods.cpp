@@ -704,6 +704,7 @@ std::optional<pasm::Value> MethodCompiler::TermConstant(std::size_t& pos) {
     const Token& next = u_.tokens[pos + 1];
     if (next.Is("(") || next.Is("[") || next.Is(".")) return std::nullopt;
     if (next.Is("#")) {
+      if (u_.tokens[pos + 2].kind != TokenKind::Identifier) return std::nullopt;
       p = pos + 3;
     } else {
       p = pos + 1;

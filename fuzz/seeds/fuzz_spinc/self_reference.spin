@@ -1,0 +1,4 @@
+OBJ
+  me : "fuzz"
+PUB main
+  me.main
