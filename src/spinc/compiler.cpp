@@ -128,7 +128,8 @@ int Compiler::Load(const std::filesystem::path& path, const Unit* parent, const 
   auto unit = std::make_unique<Unit>();
   unit->path = path;
   unit->fileName = path.string();
-  const FileContents contents = depth == 0 && topBytes_ ? FileContents(*topBytes_) : ReadRegularFile(path.string());
+  const FileContents contents =
+      depth == 0 && topBytes_ ? FileContents(*topBytes_) : ReadRegularFile(path.string());
   if (!contents) {
     if (parent && from) Fault(*parent, *from, contents.error().Message(path.string()));
     throw CompileFault{pasm::Diagnostic{path.string(), 0, 0, contents.error().Message(path.string())}};
@@ -571,7 +572,8 @@ CompileResult CompileFile(const std::filesystem::path& top, const CompileOptions
   }
 }
 
-CompileResult CompileText(std::string_view bytes, const std::filesystem::path& path, const CompileOptions& options) {
+CompileResult CompileText(std::string_view bytes, const std::filesystem::path& path,
+                          const CompileOptions& options) {
   try {
     return Compiler(options, std::string(bytes)).Run(path);
   } catch (const CompileFault& fault) {
