@@ -81,10 +81,15 @@ int CommandBuild(Context& ctx, Words& words) {
   }
   if (OutputIsSource(ctx, file, out)) return ExitNoLink;
   const bool eeprom = EndsWith(out, ".eeprom");
-  // A source whose first org leaves the debug kernel its twelve longs keeps the image of old: the
-  // boot method of VIRK's own starts the kernel for it.
+  spinc::CompileOptions options;
+  options.libraries = libraries;
+  options.kernelFolder = KernelFolder();
+  const auto compiled = spinc::CompileFile(file, options);
+  // A program of one object whose first org leaves the debug kernel its twelve longs keeps the
+  // image of old: the boot method of VIRK's own starts the kernel for it. A program with objects
+  // (the kernel object among them) is compiled as written.
   const auto assembled = pasm::AssembleForDebugImage(file);
-  if (assembled) {
+  if (assembled && !(compiled && compiled->objects > 1)) {
     if (const auto built = pasm::BuildDebugImage(*assembled)) {
       const pasm::DebugImage& image = *built;
       if (!WriteOutputFile(ctx, out, eeprom ? Eeprom(image.bytes) : image.bytes)) return ExitFailed;
@@ -99,11 +104,6 @@ int CommandBuild(Context& ctx, Words& words) {
       return ExitOk;
     }
   }
-  // Any other program is compiled as written, its Spin methods and objects with it.
-  spinc::CompileOptions options;
-  options.libraries = libraries;
-  options.kernelFolder = KernelFolder();
-  const auto compiled = spinc::CompileFile(file, options);
   if (!compiled) {
     // A source without Spin methods says, as before, why the image of old cannot be made.
     if (assembled && compiled.error().message == "the top object has no PUB method") {

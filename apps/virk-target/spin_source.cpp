@@ -9,6 +9,7 @@
 #include "asm/assembler.h"
 #include "asm/debug_image.h"
 #include "sim/program.h"
+#include "spinc/compiler.h"
 
 namespace {
 
@@ -24,7 +25,33 @@ std::string Hex(std::uint32_t v) {
   return buffer;
 }
 
+// Child objects are looked for in the source's folder, then in the installed kernel folder, or
+// this build's own.
+std::filesystem::path KernelFolder() {
+  std::error_code ec;
+  const std::filesystem::path installed = VIRK_INSTALLED_KERNEL_DIR;
+  if (std::filesystem::is_directory(installed, ec)) return installed;
+  return VIRK_SOURCE_KERNEL_DIR;
+}
+
 ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions& options) {
+  // A program with objects (the debug kernel object among them) runs as compiled: its Spin
+  // methods in the interpreter, its cogs started as it starts them.
+  if (options.sourceBuild != virk::sim::SourceBuild::CogImage) {
+    virk::spinc::CompileOptions compile;
+    compile.kernelFolder = KernelFolder();
+    auto compiled = virk::spinc::CompileFile(path, compile);
+    if (compiled && compiled->objects > 1) {
+      auto loaded = virk::sim::LoadSpinImage(compiled->binary, virk::sim::SpinImageKind::Binary,
+                                             {.cogImage = virk::sim::CogImage::Optional});
+      if (loaded) {
+        loaded->description = "Spin program compiled (" + std::to_string(compiled->binary.size()) +
+                              " bytes, " + std::to_string(compiled->objects) + " objects), " +
+                              std::to_string(loaded->clockFrequency) + " Hz";
+      }
+      return loaded;
+    }
+  }
   auto assembled = virk::pasm::AssembleFile(path);
   if (!assembled) {
     // The diagnostic on a line of its own, in the form editors jump to.

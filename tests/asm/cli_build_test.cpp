@@ -77,3 +77,21 @@ TEST(CliBuild, AFaultIsSaidWithItsPlaceAndLeavesNoFile) {
 
 }  // namespace
 }  // namespace virk::e2e
+
+namespace virk::e2e {
+namespace {
+
+// A Spin program that starts its cog through the kernel object runs as compiled: the debugged cog
+// has the PAR the program gave it (the mailbox, the first long of VAR) and its code after the stub.
+TEST(SimulateProgram, TheMailboxExampleRunsWithItsRealPar) {
+  TempDir dir;
+  const CliResult r =
+      RunCli(dir.Path(), {"--simulate", VIRK_SOURCE_DIR "/examples/mailbox.spin", "info", "registers"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Spin program compiled (1624 bytes, 2 objects)"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("@$1C in MainRAM\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PAR\t$00000658\t1624\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace virk::e2e
