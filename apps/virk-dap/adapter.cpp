@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "asm/assembler.h"
 #include "core/commands.h"
 #include "core/number_text.h"
 #include "files/read_file.h"
@@ -20,7 +21,6 @@
 #include "session/exec/symbols.h"
 #include "session/link/link.h"
 #include "session/source/source_acquisition.h"
-#include "sim/asm/assembler.h"
 
 namespace virk::dap {
 

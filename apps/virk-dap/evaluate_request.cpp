@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "adapter.h"
+#include "asm/expression.h"
+#include "asm/lexer.h"
 #include "core/debug_state.h"
 #include "core/disassembler.h"
 #include "core/instruction_table.h"
@@ -15,8 +17,6 @@
 #include "listing/labels.h"
 #include "request_arguments.h"
 #include "session/viewers/viewer_commands.h"
-#include "sim/asm/expression.h"
-#include "sim/asm/lexer.h"
 #include "viewers/viewers.h"
 
 namespace virk::dap {
