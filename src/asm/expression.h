@@ -31,8 +31,8 @@ struct SymbolEntry {
   SymbolKind kind = SymbolKind::Constant;
   Value value;             // a label's value is its cog address
   std::uint32_t hub = 0;   // labels: object-relative hub address
-  std::uint32_t size = 4;  // labels: bytes of the data they name, as Spin code reads them
   std::string name;        // as written
+  std::uint32_t size = 4;  // labels: bytes of the data they name, as Spin code reads them
 };
 
 // Keys are upper case; a local label's key is "SCOPE:NAME" with the upper-case
