@@ -15,7 +15,8 @@ std::vector<std::filesystem::path> TopFiles() {
   for (const auto& dir : std::filesystem::directory_iterator(VIRK_SPIN_PROGRAMS_DIR)) {
     if (!dir.is_directory()) continue;
     for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-      if (f.path().extension() == ".binary") tops.push_back(std::filesystem::path(f.path()).replace_extension(".spin"));
+      if (f.path().extension() == ".binary")
+        tops.push_back(std::filesystem::path(f.path()).replace_extension(".spin"));
   }
   return tops;
 }
@@ -32,9 +33,9 @@ void CompileSharedPrograms(benchmark::State& state) {
     }
   }
   state.counters["programs"] = static_cast<double>(tops.size());
-  state.counters["per_program"] = benchmark::Counter(static_cast<double>(tops.size()),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["per_program"] =
+      benchmark::Counter(static_cast<double>(tops.size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(CompileSharedPrograms)->Unit(benchmark::kMillisecond);
 
