@@ -54,6 +54,12 @@ CON
   L_STEP = "s" | $80
   L_STEPWORD = "e" | $80
   L_STOP = "p" | $80
+  ' The open kernel's own extensions, which VIRK asks for with the probe.
+  L_PROBE = "v" | $80
+  L_COGLONGS = "c" | $80
+  L_HUBBYTES = "x" | $80
+  VERSION = 1
+  FEATURES = 1                     ' bit 0: "c" and "x"
 
 PUB start(code, parameter)
 '' Copies the stub into the twelve longs at code, starts the monitor, then the program's cog from
@@ -167,6 +173,12 @@ frame         call      #getbyte
         if_z  mov       handler, #do_stepword
               cmp       rx_data, #L_STOP wz
         if_z  mov       handler, #do_stop
+              cmp       rx_data, #L_PROBE wz
+        if_z  mov       handler, #do_probe
+              cmp       rx_data, #L_COGLONGS wz
+        if_z  mov       handler, #do_coglongs
+              cmp       rx_data, #L_HUBBYTES wz
+        if_z  mov       handler, #do_hubbytes
               tjz       handler, #again         ' not a frame after all: read the byte afresh
               call      #getbyte
               mov       arg, rx_data
@@ -181,26 +193,48 @@ do_dump       call      #await
               tjnz      state, #idle            ' only the stub can read the cog's RAM
               mov       reg, #0
               mov       count, c512
-:next         cmp       reg, #$1F2 wz           ' INA: the pins are the same for every cog
+dump_next     cmp       reg, #$1F2 wz           ' INA: the pins are the same for every cog
         if_z  mov       value, ina
-        if_z  jmp       #:send
+        if_z  jmp       #dump_send
               movs      t_read, reg             ' the source field reads PAR, CNT and PHSx live
               mov       ins, t_read
               call      #feed
               call      #give
-:send         call      #park
+dump_send     call      #park
               call      #sendlong
               add       reg, #1
-              djnz      count, #:next
+              and       reg, #$1FF
+              djnz      count, #dump_next
               jmp       #idle
 
+' The longs from a cog address on: the count less one is in bits 9..15 of the argument.
+do_coglongs   call      #await
+              tjnz      state, #idle
+              mov       reg, addr
+              mov       count, arg
+              shr       count, #9
+              add       count, #1
+              jmp       #dump_next
+
 do_hub        mov       count, c512
-:next         test      count, #3 wz
+hub_next      test      count, #3 wz
         if_z  call      #park
               rdbyte    tx_byte, arg
               call      #sendbyte
               add       arg, #1
-              djnz      count, #:next
+              djnz      count, #hub_next
+              jmp       #idle
+
+' As many hub bytes as "l" set.
+do_hubbytes   mov       count, latch_low wz
+        if_nz jmp       #hub_next
+              jmp       #idle
+
+' The answer to the probe: the signature, then the version and the features.
+do_probe      mov       value, probe_sig
+              call      #sendlong
+              mov       value, probe_word
+              call      #sendlong
               jmp       #idle
 
 do_info       mov       value, program
@@ -456,6 +490,8 @@ c512          long      512
 stop_bits     long      $300
 break_long    long      BREAK_INSTRUCTION
 break_mark    long      $7F06
+probe_sig     long      $4B524956               ' "VIRK"
+probe_word    long      VERSION | FEATURES << 16
 cond_mask     long      $003C0000
 tx_mask       long      |< TX_PIN
 rx_mask       long      |< RX_PIN

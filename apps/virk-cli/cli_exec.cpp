@@ -9,6 +9,7 @@
 #include "cli_link.h"
 #include "core/commands.h"
 #include "core/number_text.h"
+#include "debugger/mirror_reads.h"
 #include "session/exec/exec.h"
 #include "session/shell/shell.h"
 
@@ -150,8 +151,30 @@ int Cog(Context& ctx, Words&) {
   return ExitOk;
 }
 
+// check-mirror: a full dump compared with the mirror, which must equal it but for the
+// registers that change by themselves and the kernel's work registers; the differing addresses go to stderr.
+// Nothing to check while the cog runs or without a link.
+int CheckMirror(Context& ctx, Words&) {
+  Session& s = ctx.session;
+  if (!s.debugger.client.Connected() || !s.debugger.execution.IsStopped()) return ExitOk;
+  const LinkResult<CogWords> dump = s.debugger.client.Dump();
+  if (!dump) {
+    ctx.err << "check-mirror: no dump\n";
+    return ExitFailed;
+  }
+  int differing = 0;
+  for (std::uint32_t a = 0; a < static_cast<std::uint32_t>(CogLongs); ++a) {
+    if (ChangesByItself(a) || KernelWorkRegister(a) || (*dump)[a] == s.debugger.mirror.cogImage[a]) continue;
+    ctx.err << "check-mirror: $" << HexText(a, 3) << " is " << HexText((*dump)[a]) << ", the mirror has "
+            << HexText(s.debugger.mirror.cogImage[a]) << '\n';
+    ++differing;
+  }
+  return differing == 0 ? ExitOk : ExitFailed;
+}
+
 }  // namespace
 
+VIRK_CLI_COMMAND("check-mirror", CheckMirror, StepDone);
 VIRK_CLI_COMMAND("select", Select, StepDone);
 VIRK_CLI_COMMAND("command", Command, StepDone);
 VIRK_CLI_COMMAND("run", Run, StoppedCog);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/instruction.h"
+#include "debugger/mirror_reads.h"
 
 namespace virk {
 
@@ -61,6 +62,7 @@ void Execution::Run() {
 }
 
 void Execution::RunOn() {
+  oneInstruction_ = false;
   (void)client_.Run(mirror_.programCounter);
   state_ = ExecState::Running;
 }
@@ -122,6 +124,16 @@ void Execution::Reset() {
   continueAfterStep_ = false;
 }
 
+void Execution::RefreshMirror(const BreakReport& report) {
+  if (oneInstruction_ && client_.Features().Has(KernelFeature::Reads)) {
+    oneInstruction_ = false;
+    const LinkResult<void> read = ReadWhatAStepChanged(client_, mirror_, steppedWord_, !report.StepDone());
+    // A read that did not come whole leaves the mirror unsure: the full dump mends it.
+    if (read || read.error().kind != LinkErrorKind::ShortAnswer) return;
+  }
+  DumpIntoMirror();
+}
+
 void Execution::DumpIntoMirror() {
   LinkResult<CogWords> dump = client_.Dump();
   if (dump) {
@@ -140,7 +152,10 @@ void Execution::JumpStep(std::uint32_t word) {
   // Through a register: the target is that register's value as last dumped.
   if (!word::Immediate(word)) jump = mirror_.CogAt(word::Source(word)) & 0x1FFu;
   // Step over a plain CALL: the subroutine runs free and returns to the next address.
-  if (stepMode_ == StepKind::Over && word::IsCallPattern(word)) jump = 0;
+  if (stepMode_ == StepKind::Over && word::IsCallPattern(word)) {
+    jump = 0;
+    oneInstruction_ = false;
+  }
 
   int slot = 0;
   for (std::uint32_t a : {next, jump}) {
@@ -169,12 +184,15 @@ void Execution::StepInstruction() {
 
   const std::uint32_t b = mirror_.CogAt(p);
   const std::uint32_t c = b == BreakInstruction ? mirror_.ShadowAt(p) : b;
+  oneInstruction_ = true;
+  steppedWord_ = c;
   bool nop = false;
   if (word::IsJumpFamily(c) || word::IsTestAndJump(c) || word::IsDecrementAndJump(c)) {
     JumpStep(c);
   } else if (word::IsWait(c)) {
     // The kernel carries out the word 0 (condition never) in place of the wait.
     (void)client_.StepWord(p, 0);
+    steppedWord_ = 0;
     nop = true;
   } else if (b == BreakInstruction) {
     // The cog keeps its breakpoint; the kernel carries out the saved word instead.
@@ -195,6 +213,7 @@ void Execution::PlantAndRun(std::uint32_t target) {
     mirror_.shadowTable[target] = mirror_.cogImage[target];
     (void)client_.Plant(static_cast<int>(target));
   }
+  oneInstruction_ = false;
   (void)client_.Run(mirror_.programCounter);
   // As after a step, a watchpoint on the way stops the cog: running on from it
   // would lose the temporary breakpoint, which every stop removes.
@@ -226,7 +245,7 @@ void Execution::OnBreak(const BreakReport& report) {
     (void)client_.WriteLong(static_cast<int>(temp), mirror_.ShadowAt(temp));
     breakpoints_.SetTemporary(slot, 0);
   }
-  DumpIntoMirror();
+  RefreshMirror(report);
   Emit(exec_event::ReportDumped{});
 
   if (state_ == ExecState::WatchStep) {

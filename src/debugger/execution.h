@@ -131,6 +131,8 @@ class Execution {
   [[nodiscard]] bool ResumeRunTo();
   void OnBreak(const BreakReport& report);
   void DumpIntoMirror();
+  // After a report: only what changed when one instruction ran and the kernel can say.
+  void RefreshMirror(const BreakReport& report);
   std::int64_t Now() const { return services_.clock ? services_.clock->NowMs() : 0; }
 
   KernelClient& client_;
@@ -148,6 +150,9 @@ class Execution {
   // Continue began with a step off a planted breakpoint: run on when it is done.
   bool continueAfterStep_ = false;
   std::int64_t deadline_ = 0;
+  // The cog has carried out just the one instruction `steppedWord_` since the last report.
+  bool oneInstruction_ = false;
+  std::uint32_t steppedWord_ = 0;
 };
 
 }  // namespace virk

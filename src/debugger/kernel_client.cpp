@@ -14,8 +14,17 @@ constexpr int HubWaitMs = 150;
 constexpr int InfoWaitMs = 50;
 constexpr int DumpBytes = 4 * CogLongs;
 constexpr int InfoBytes = 4;
-// A line that has brought nothing for this long after a complete answer has ended it.
+// A kernel that answers the probe does so within a few bytes' time; one that stays
+// silent costs no more than this, once a load.
+constexpr int ProbeWaitMs = 20;
+// The extensions' reads: the wire time of the answer at 115200 and a margin for the
+// adapter's latency.
+constexpr int ReadWaitBaseMs = 40;
+// A line that has brought nothing for this long after junk has ended it; no more
+// rounds than this are spent on a line that never stops.
 constexpr int QuietMs = 2;
+constexpr int JunkRounds = 64;
+constexpr int ReadWaitMs(int bytes) { return ReadWaitBaseMs + bytes / 10; }
 // 511 full longs and most of the last one: enough to call it a dump.
 constexpr int DumpAcceptBytes = 2044;
 // An answer still coming when its time is up is a slow line's (a simulated board on a
@@ -36,16 +45,19 @@ void KernelClient::SetFault(LinkFault fault) {
 
 void KernelClient::Attach(std::unique_ptr<SerialDevice> device) {
   device_ = std::move(device);
+  features_ = {};
   SetFault(LinkFault::None);
 }
 
 void KernelClient::Detach() {
   device_.reset();
+  features_ = {};
   SetFault(LinkFault::None);
 }
 
 void KernelClient::MarkLost() {
   device_.reset();
+  features_ = {};
   if (observer_) observer_->LinkLost();
   SetFault(LinkFault::Lost);
 }
@@ -97,11 +109,11 @@ void KernelClient::Flush() {
   if (waiting > 0) Read(io_.data(), static_cast<std::size_t>(std::min(waiting, IoBufferBytes)));
 }
 
-// Blocks on the port until `answerBytes` are waiting and the line has gone quiet,
-// or `boundMs` have passed and the answer is no longer coming (see StillComingMs),
-// and returns what is waiting then. Bytes that still come
-// with a complete answer are its own: like those of a full wait, they are there
-// for the next flush instead of being taken for the next answer.
+// Blocks on the port until `answerBytes` are waiting, or `boundMs` have passed and
+// the answer is no longer coming (see StillComingMs), and returns what is waiting
+// then. Every answer has a known length, so a complete one ends the wait at once;
+// bytes that still come after it are dropped by the next exchange's flush instead of
+// being taken for its answer.
 int KernelClient::AwaitAnswer(int answerBytes, int boundMs) {
   Clock* clock = services_.clock;
   if (!clock) return BytesWaiting();
@@ -109,15 +121,14 @@ int KernelClient::AwaitAnswer(int answerBytes, int boundMs) {
   const std::int64_t lastEnd = end + static_cast<std::int64_t>(LateBounds) * boundMs;
   std::int64_t lastArrival = clock->NowMs();
   int waiting = BytesWaiting();
-  while (device_) {
+  while (device_ && waiting < answerBytes) {
     const std::int64_t now = clock->NowMs();
     const std::int64_t until = now < end ? end : std::min(lastEnd, lastArrival + StillComingMs);
     const std::int64_t left = until - now;
-    if (left <= 0 || (now >= end && waiting >= answerBytes)) break;
-    const std::int64_t wait = waiting < answerBytes ? left : std::min<std::int64_t>(left, QuietMs);
-    // Nothing in a whole wait ends a complete answer; an incomplete one waits on to its
-    // time, and past it while it still comes. A clock that does not run ends it too.
-    if (!WaitForInput(static_cast<int>(wait)) && (waiting >= answerBytes || clock->NowMs() < until)) break;
+    if (left <= 0) break;
+    // An incomplete answer waits on to its time, and past it while it still comes. A
+    // clock that does not run ends it too.
+    if (!WaitForInput(static_cast<int>(left)) && clock->NowMs() < until) break;
     const int came = BytesWaiting();
     if (came > waiting) lastArrival = clock->NowMs();
     waiting = came;
@@ -127,6 +138,7 @@ int KernelClient::AwaitAnswer(int answerBytes, int boundMs) {
 
 LinkResult<void> KernelClient::Send(KernelLetter letter, std::uint32_t argument) {
   if (!device_) return Failure(LinkError{});
+  if (letter == KernelLetter::Break || letter == KernelLetter::Write) written_.set(argument & (CogLongs - 1));
   const KernelCommand frame = EncodeKernelCommand(letter, argument);
   std::copy(frame.begin(), frame.end(), io_.begin());
   (void)Write(io_.data(), frame.size());
@@ -160,7 +172,12 @@ LinkResult<void> KernelClient::WriteLong(int address, std::uint32_t value) {
 // short answer; a device that goes on the way is no link.
 LinkResult<void> KernelClient::Exchange(const Answer& answer, KernelLetter letter, std::uint32_t argument) {
   if (!device_) return Failure(LinkError{});
-  Flush();
+  // Junk of an earlier answer may still be coming: it is dropped until the line is
+  // quiet. A line without junk costs no wait.
+  for (int round = 0; round < JunkRounds && device_ && BytesWaiting() > 0; ++round) {
+    Flush();
+    (void)WaitForInput(QuietMs);
+  }
   (void)Send(letter, argument);
   const int waiting = AwaitAnswer(answer.bytes, answer.boundMs);
   if (!device_) return Failure(LinkError{});
@@ -178,6 +195,7 @@ LinkResult<CogWords> KernelClient::Dump() {
     return Failure(done.error());
   CogWords words{};
   for (std::size_t a = 0; a < words.size(); ++a) words[a] = LittleEndianLong(&io_[4 * a]);
+  written_.reset();
   return words;
 }
 
@@ -196,6 +214,42 @@ LinkResult<std::uint32_t> KernelClient::Info() {
       !done)
     return Failure(done.error());
   return LittleEndianLong(io_.data());
+}
+
+KernelFeatures KernelClient::Probe() {
+  features_ = {};
+  if (LinkResult<void> done = Exchange({ProbeAnswerBytes, ProbeWaitMs, ProbeAnswerBytes, ProbeAnswerBytes},
+                                       KernelLetter::Probe, ProbeArgument);
+      !done)
+    return features_;
+  if (LittleEndianLong(io_.data()) != ProbeSignature) return features_;
+  const std::uint32_t second = LittleEndianLong(&io_[4]);
+  features_.version = static_cast<int>(second & 0xFFFFu);
+  features_.bits = second >> 16;
+  return features_;
+}
+
+LinkResult<std::vector<std::uint32_t>> KernelClient::ReadCog(int address, int count) {
+  count = std::clamp(count, 1, MaxCogLongsRead);
+  const int bytes = 4 * count;
+  if (LinkResult<void> done = Exchange({bytes, ReadWaitMs(bytes), bytes, bytes}, KernelLetter::CogLongs,
+                                       CogReadArgument(address, count));
+      !done)
+    return Failure(done.error());
+  std::vector<std::uint32_t> longs(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < longs.size(); ++i) longs[i] = LittleEndianLong(&io_[4 * i]);
+  return longs;
+}
+
+LinkResult<std::vector<std::uint8_t>> KernelClient::ReadHubBytes(std::uint32_t address, int count) {
+  count = std::clamp(count, 1, IoBufferBytes);
+  if (!device_) return Failure(LinkError{});
+  (void)Send(KernelLetter::Low, static_cast<std::uint32_t>(count));
+  if (LinkResult<void> done =
+          Exchange({count, ReadWaitMs(count), count, count}, KernelLetter::HubBytes, address);
+      !done)
+    return Failure(done.error());
+  return std::vector<std::uint8_t>(io_.begin(), io_.begin() + count);
 }
 
 std::uint32_t KernelClient::ReadLong() {

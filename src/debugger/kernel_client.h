@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "core/debug_state.h"
@@ -26,6 +29,16 @@ struct LinkError {
 };
 template <class T>
 using LinkResult = Result<T, LinkError>;
+
+// What the kernel said to the probe; a kernel that stays silent has version 0 and
+// no features, and gets the plain protocol.
+struct KernelFeatures {
+  int version = 0;
+  std::uint32_t bits = 0;
+  [[nodiscard]] bool Has(KernelFeature feature) const {
+    return (bits & static_cast<std::uint32_t>(feature)) != 0;
+  }
+};
 
 // The debug kernel's protocol over one serial device, as typed exchanges. It owns
 // the device and notices when it goes away or stops taking bytes; it shows nothing.
@@ -74,6 +87,17 @@ class KernelClient {
   [[nodiscard]] LinkResult<HubBlockData> ReadHub(std::uint32_t address);
   // The hub address of the code, when the kernel answers.
   [[nodiscard]] LinkResult<std::uint32_t> Info();
+  // Asks whether the kernel speaks the extensions and keeps its answer until the next
+  // probe or link; a silent or unknown answer leaves no features.
+  KernelFeatures Probe();
+  [[nodiscard]] const KernelFeatures& Features() const { return features_; }
+  // `count` longs of cog RAM from `address` on (1 to MaxCogLongsRead; needs Reads).
+  [[nodiscard]] LinkResult<std::vector<std::uint32_t>> ReadCog(int address, int count);
+  // `count` bytes of hub RAM from `address` on (1 to IoBufferBytes; needs Reads).
+  [[nodiscard]] LinkResult<std::vector<std::uint8_t>> ReadHubBytes(std::uint32_t address, int count);
+  // The cog addresses written ("b", "w") since the last full dump or since this was
+  // last taken: what a read of the changes must read besides the instruction's own.
+  std::bitset<CogLongs> TakeWritten() { return std::exchange(written_, {}); }
 
   // The commands the kernel answers later, with a break report, or never.
   LinkResult<void> Send(KernelLetter letter, std::uint32_t argument);
@@ -119,6 +143,8 @@ class KernelClient {
   Observer* observer_ = nullptr;
   std::unique_ptr<SerialDevice> device_;
   LinkFault fault_ = LinkFault::None;
+  KernelFeatures features_;
+  std::bitset<CogLongs> written_;
   std::array<std::uint8_t, IoBufferBytes> io_{};
 };
 

@@ -29,7 +29,28 @@ enum class KernelLetter : char {
   Step = 's',      // carries out the instruction at a cog address; a break report follows
   StepWord = 'e',  // carries out the long in its place; a break report follows
   Stop = 'p',      // resets the cog and holds it
+  // The open kernel's own extensions; kernels without them ignore these frames.
+  Probe = 'v',     // answered with ProbeAnswerBytes: the signature, a version and features
+  CogLongs = 'c',  // answered with the longs CogReadArgument names
+  HubBytes = 'x',  // answered with as many hub bytes from the argument on as "l" set
 };
+
+// The probe's argument: bytes that a kernel without it reads as noise (not a frame
+// start, not a control byte).
+inline constexpr std::uint32_t ProbeArgument = 0x5656;
+inline constexpr int ProbeAnswerBytes = 8;
+// The answer's first long: "VIRK". The second: the version in bits 0..15, the
+// features in bits 16..31.
+inline constexpr std::uint32_t ProbeSignature = 0x4B524956;
+enum class KernelFeature : std::uint32_t {
+  Reads = 1u << 0,  // "c" and "x"
+};
+inline constexpr int MaxCogLongsRead = 128;
+// "c": the cog address in bits 0..8, the count less one in bits 9..15.
+constexpr std::uint32_t CogReadArgument(int address, int count) {
+  return (static_cast<std::uint32_t>(address) & 0x1FFu) | (static_cast<std::uint32_t>(count - 1) & 0x7Fu)
+                                                              << 9;
+}
 
 constexpr KernelCommand EncodeKernelCommand(KernelLetter letter, std::uint32_t argument) {
   return {FrameStart, static_cast<std::uint8_t>(static_cast<std::uint8_t>(letter) | LetterBit),
@@ -52,6 +73,9 @@ constexpr std::optional<KernelLetter> DecodeKernelLetter(std::uint8_t byte) {
     case KernelLetter::Step:
     case KernelLetter::StepWord:
     case KernelLetter::Stop:
+    case KernelLetter::Probe:
+    case KernelLetter::CogLongs:
+    case KernelLetter::HubBytes:
       return letter;
   }
   return std::nullopt;

@@ -10,8 +10,8 @@ namespace virk::sim {
 
 std::array<std::uint32_t, KernelLongs> KernelWords() {
   std::array<std::uint32_t, KernelLongs> words{};
-  words[0] = 0x4B524956;               // "VIRK"
-  words[1] = 1;                        // kernel version
+  words[0] = 0x4B524956;  // "VIRK"
+  words[1] = NativeKernelVersion;
   words[ReturnRegister] = 0x5C7C0000;  // JMP #0-0
   return words;
 }
@@ -142,6 +142,18 @@ void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
       break;
     case KernelLetter::Stop:
       Restore();
+      break;
+    case KernelLetter::Probe:
+      PutLong(ProbeSignature);
+      PutLong(NativeKernelVersion | static_cast<std::uint32_t>(KernelFeature::Reads) << 16);
+      break;
+    case KernelLetter::CogLongs: {
+      const std::uint32_t count = (argument >> 9) + 1;
+      for (std::uint32_t i = 0; i < count; ++i) PutLong(c.Peek((address + i) & 0x1FFu));
+      break;
+    }
+    case KernelLetter::HubBytes:
+      for (std::uint32_t i = 0; i < latchLow_; ++i) output_.push_back(chip_.PeekHub(argument + i));
       break;
   }
 }

@@ -128,12 +128,12 @@ std::string InfoText(Line& line) {
 TEST(KernelClient, Dump) {
   const Bytes d = Frame(KernelLetter::Dump, 0);
   Converse({
-      {"the whole answer", DumpText, {}, d, "512 longs", 2},
+      {"the whole answer", DumpText, {}, d, "512 longs", 0},
       {"2044 bytes make a dump", DumpText, DumpLength(2044), d, "511 longs", 250},
       {"2043 do not, and stay", DumpText, DumpLength(2043), d, "ShortAnswer 2043", 250, 2043},
       {"silence", DumpText, Silent, d, "ShortAnswer 0", 250},
-      {"bytes past the 2048th go with the read", DumpText, DumpLength(3000), d, "512 longs", 2},
-      {"no more than the io buffer is read", DumpText, DumpLength(5000), d, "512 longs", 2, 904},
+      {"bytes past the 2048th go with the read", DumpText, DumpLength(3000), d, "512 longs", 0},
+      {"no more than the io buffer is read", DumpText, DumpLength(5000), d, "512 longs", 0, 904},
       {"what was waiting is flushed first", DumpText, Waiting(Bytes(700, 0x99)), d, "512 longs", 2},
       {"the device goes with the request", DumpText, GoneOn(KernelLetter::Dump), d, "NoLink", 0, 0, ToldLost},
       {"the device had gone", DumpText, Vanished, {}, "NoLink", 0, 0, ToldLost},
@@ -214,10 +214,10 @@ TEST(KernelClient, ASlowAnswerThatKeepsComingIsTakenWhole) {
 TEST(KernelClient, ReadHub) {
   const Bytes m = Frame(KernelLetter::HubBlock, 0x1F0);
   Converse({
-      {"the whole answer", HubText, {}, m, "the block at 01F0", 2},
+      {"the whole answer", HubText, {}, m, "the block at 01F0", 0},
       {"511 bytes are short, and stay", HubText, HubLength(511), m, "ShortAnswer 511", 150, 511},
       {"silence", HubText, Silent, m, "ShortAnswer 0", 150},
-      {"bytes after the block wait for the next flush", HubText, Extra(100), m, "the block at 01F0", 2, 100},
+      {"bytes after the block wait for the next flush", HubText, Extra(100), m, "the block at 01F0", 0, 100},
       {"what was waiting is flushed first", HubText, Waiting(Bytes(700, 0x99)), m, "the block at 01F0", 2},
       {"the device goes with the request", HubText, GoneOn(KernelLetter::HubBlock), m, "NoLink", 0, 0,
        ToldLost},
@@ -228,10 +228,10 @@ TEST(KernelClient, ReadHub) {
 TEST(KernelClient, Info) {
   const Bytes i = Frame(KernelLetter::Info, 0);
   Converse({
-      {"the hub address of the code", InfoText, {}, i, "$18", 2},
-      {"another one", InfoText, InfoIs(0x7A3C), i, "$7A3C", 2},
+      {"the hub address of the code", InfoText, {}, i, "$18", 0},
+      {"another one", InfoText, InfoIs(0x7A3C), i, "$7A3C", 0},
       {"no answer", InfoText, InfoIs(std::nullopt), i, "ShortAnswer 0", 50},
-      {"bytes after it wait for the next flush", InfoText, Extra(100), i, "$18", 2, 100},
+      {"bytes after it wait for the next flush", InfoText, Extra(100), i, "$18", 0, 100},
       {"what was waiting is flushed first", InfoText, Waiting(Bytes(700, 0x99)), i, "$18", 2},
       {"the device goes with the request", InfoText, GoneOn(KernelLetter::Info), i, "NoLink", 0, 0, ToldLost},
       {"no link", InfoText, {}, {}, "NoLink", 0, 0, {}, Link::None},

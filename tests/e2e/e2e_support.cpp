@@ -282,4 +282,18 @@ Output ParseOutput(const std::string& out) {
   return result;
 }
 
+std::string WithMirrorChecks(const std::string& script) {
+  std::string checked;
+  std::size_t start = 0;
+  while (start < script.size()) {
+    std::size_t end = script.find('\n', start);
+    if (end == std::string::npos) end = script.size();
+    const std::string line = script.substr(start, end - start);
+    checked += line + '\n';
+    if (line.rfind("wait", 0) == 0 || line == "stop" || line == "command stop") checked += "check-mirror\n";
+    start = end + 1;
+  }
+  return checked;
+}
+
 }  // namespace virk::e2e

@@ -109,4 +109,8 @@ struct Output {
 };
 Output ParseOutput(const std::string& out);
 
+// The script with check-mirror after every wait and every stop: the mirror the session
+// keeps must equal a full dump whenever the cog is stopped.
+std::string WithMirrorChecks(const std::string& script);
+
 }  // namespace virk::e2e

@@ -28,7 +28,8 @@ class ExecSession : public ::testing::TestWithParam<const char*> {
   }
   // The script's first line loads the program's listing over the open link.
   Output Session(const std::string& script) {
-    const CliResult r = RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\n" + script);
+    const CliResult r =
+        RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\n" + WithMirrorChecks(script));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     last = r;
     return ParseOutput(r.out);

@@ -76,7 +76,7 @@ class RunToSession : public ::testing::Test {
     ASSERT_TRUE(target->Started()) << target->Error();
   }
   Output Session(const std::string& script) {
-    last = RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\n" + script);
+    last = RunCli(dir.Path(), {"--port", target->Device()}, "listing prog.spin\n" + WithMirrorChecks(script));
     EXPECT_EQ(last.exitCode, 0) << last.err;
     return ParseOutput(last.out);
   }

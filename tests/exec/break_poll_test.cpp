@@ -130,9 +130,9 @@ TEST_F(Poll, WatchpointAfterRunPausesStepsAndRunsOn) {
   BreakPoll(s);
   EXPECT_EQ(Field(1), "Watch..");
   EXPECT_EQ(Field(0), "PC=$010  Z=0 C=0");
-  // The dump's answer came at once and nothing followed it for 2 ms; the pause
-  // itself is a state the loop ends, never a sleep.
-  EXPECT_EQ(clock.sleeps, std::vector<int>{2});
+  // The dump's answer came at once, which ends its wait; the pause itself is a state
+  // the loop ends, never a sleep.
+  EXPECT_EQ(clock.sleeps, std::vector<int>{});
   EXPECT_EQ(windows.pumped, 0);
   EXPECT_EQ(s.debugger.execution.State(), ExecState::WatchPause);
   EXPECT_EQ(s.debugger.execution.Deadline(), clock.now + Execution::WatchPauseMs);

@@ -215,7 +215,8 @@ TEST_F(LinkGuiTest, OpenSourceFileLoadsWithTheLink) {
   EXPECT_EQ(back.red(), CurrentLineColour & 0xFF);
   EXPECT_EQ(back.green(), (CurrentLineColour >> 8) & 0xFF);
   EXPECT_EQ(back.blue(), (CurrentLineColour >> 16) & 0xFF);
-  EXPECT_EQ(peer.Received(), (std::vector<std::uint8_t>{1, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0}));
+  EXPECT_EQ(peer.Received(),
+            (std::vector<std::uint8_t>{1, 5, 0xF6, 0x56, 0x56, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0}));
 }
 
 TEST_F(LinkGuiTest, AReportWhileTheCogRunsIsReadWithoutATick) {

@@ -94,7 +94,8 @@ TEST(CliLink, LoadPrintsTheListingAndField0) {
   EXPECT_NE(run.out.find("\t00C 1000000C\t"), std::string::npos);
   EXPECT_TRUE(run.err.empty()) << run.err;
   // The control byte 1, then the dump and the kernel information.
-  EXPECT_EQ(peer.Received(), (std::vector<std::uint8_t>{1, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0}));
+  EXPECT_EQ(peer.Received(),
+            (std::vector<std::uint8_t>{1, 5, 0xF6, 0x56, 0x56, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0}));
 }
 
 TEST(CliLink, FailedOpenExitsWith2) {
@@ -158,8 +159,9 @@ TEST(CliLink, SimulateRunsEachExchangeOnce) {
     std::vector<std::string> commands;
     std::vector<std::uint8_t> wire;  // the control byte 1, "d" and "i" are the load
   };
-  for (const Case& c : {Case{{"load", source}, {1, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0}},
-                        Case{{"info"}, {1, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0, 5, 0xE9, 0, 0}}}) {
+  for (const Case& c :
+       {Case{{"load", source}, {1, 5, 0xF6, 0x56, 0x56, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0}},
+        Case{{"info"}, {1, 5, 0xF6, 0x56, 0x56, 5, 0xE4, 0, 0, 5, 0xE9, 0, 0, 5, 0xE9, 0, 0}}}) {
     SCOPED_TRACE(c.commands.front());
     peer.ClearReceived();
     std::vector<std::string> args = {"--simulate", source};

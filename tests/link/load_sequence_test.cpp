@@ -31,7 +31,8 @@ TEST_F(LoadSequenceTest, OpensDumpsParsesAndAsksWhereTheCodeIs) {
   LoadSequence(s);
   ASSERT_TRUE(s.debugger.client.Connected());
   EXPECT_TRUE(s.ui.Checked(CmdComOpenClose));
-  EXPECT_EQ(Wire(9), (Bytes{0x01, 0x05, 0xE4, 0x00, 0x00, 0x05, 0xE9, 0x00, 0x00}));
+  // The attention byte, the probe (a kernel without the extensions stays silent), the dump, "i".
+  EXPECT_EQ(Wire(13), (Bytes{0x01, 0x05, 0xF6, 0x56, 0x56, 0x05, 0xE4, 0x00, 0x00, 0x05, 0xE9, 0x00, 0x00}));
 
   EXPECT_EQ(s.debugger.mirror.cogImage[12], 0xA0BFEC1Fu);
   EXPECT_EQ(s.debugger.mirror.shadowTable, s.debugger.mirror.cogImage);

@@ -126,7 +126,11 @@ void LoadListing(Session& s) {
 
 void LoadSequence(Session& s, LoadStart start) {
   if (start == LoadStart::OpenLinkFirst && !s.debugger.client.Connected()) OpenLink(s);
-  if (s.debugger.client.Connected()) (void)s.debugger.client.Attention();
+  if (s.debugger.client.Connected()) {
+    (void)s.debugger.client.Attention();
+    // The kernel just loaded may speak the extensions or not: each load asks again.
+    (void)s.debugger.client.Probe();
+  }
   const bool dumped = DumpCog(s);
   s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
 
