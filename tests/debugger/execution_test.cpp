@@ -3,6 +3,7 @@
 // counter and the events in order.
 #include "debugger/execution.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/number_text.h"
 #include "debugger/debugger.h"
 #include "debugger/debugger_fixture.h"
+#include "debugger/mirror_reads.h"
 #include "support/kernel_double.h"
 #include "support/pasm_words.h"
 #include "support/wire_frames.h"
@@ -438,5 +440,52 @@ TEST(Execution, StepsRealCodeOnTheSimulatedKernel) {
     EXPECT_EQ(rig.Mirror().CogAt(Counter), step.counter);
   }
 }
+}  // namespace
+}  // namespace virk::test
+
+namespace virk::test {
+namespace {
+
+// After the probe, each step reads what changed instead of the dump, and the mirror
+// still equals a full dump; the double without the extensions stays silent to it.
+TEST(Execution, StepsAfterTheProbeReadOnlyWhatChanged) {
+  constexpr std::uint32_t Counter = 30;
+  std::vector<std::uint32_t> cog(15);
+  cog[12] = Mov(Counter, 5);
+  cog[13] = Encode(0b100000, 0b0011, Counter, 1);  // add counter, #1
+  cog[14] = JmpImm(13);
+  Rig rig(SimulatedKernel(cog));
+  KernelClient& client = rig.debugger.client;
+  client.Attach(rig.kernel.Device());
+  EXPECT_EQ(client.Probe().version, 1);
+  EXPECT_TRUE(client.Features().Has(KernelFeature::Reads));
+  const LinkResult<CogWords> loaded = client.Dump();
+  ASSERT_TRUE(loaded);
+  rig.Mirror().cogImage = *loaded;
+  rig.Mirror().shadowTable = *loaded;
+  rig.Mirror().programCounter = ProgramStart;
+  for (int step = 0; step < 5; ++step) {
+    SCOPED_TRACE(step);
+    rig.kernel.ClearReceived();
+    act::Step(StepKind::Single)(rig);
+    (void)client.WaitForInput(1);
+    rig.Exec().Poll();
+    ASSERT_TRUE(rig.Exec().IsStopped());
+    const Bytes sent = rig.kernel.Received();
+    const Bytes dump = Frame(KernelLetter::Dump, 0);
+    EXPECT_EQ(std::search(sent.begin(), sent.end(), dump.begin(), dump.end()), sent.end());
+    const LinkResult<CogWords> full = client.Dump();
+    ASSERT_TRUE(full);
+    for (std::uint32_t a = 0; a < static_cast<std::uint32_t>(CogLongs); ++a)
+      if (!ChangesByItself(a)) EXPECT_EQ(rig.Mirror().cogImage[a], (*full)[a]) << a;
+  }
+  EXPECT_EQ(rig.Mirror().CogAt(Counter), 7u);
+
+  Rig plain;
+  plain.debugger.client.Attach(plain.kernel.Device());
+  EXPECT_EQ(plain.debugger.client.Probe().version, 0);
+  EXPECT_FALSE(plain.debugger.client.Features().Has(KernelFeature::Reads));
+}
+
 }  // namespace
 }  // namespace virk::test
