@@ -477,7 +477,9 @@ TEST(Execution, StepsAfterTheProbeReadOnlyWhatChanged) {
     const LinkResult<CogWords> full = client.Dump();
     ASSERT_TRUE(full);
     for (std::uint32_t a = 0; a < static_cast<std::uint32_t>(CogLongs); ++a)
-      if (!ChangesByItself(a)) EXPECT_EQ(rig.Mirror().cogImage[a], (*full)[a]) << a;
+      if (!ChangesByItself(a)) {
+        EXPECT_EQ(rig.Mirror().cogImage[a], (*full)[a]) << a;
+      }
   }
   EXPECT_EQ(rig.Mirror().CogAt(Counter), 7u);
 
