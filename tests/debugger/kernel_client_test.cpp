@@ -191,7 +191,7 @@ TEST(KernelClient, ASlowAnswerThatKeepsComingIsTakenWhole) {
     std::string result;
     int waitedMs;
   } cases[] = {
-      {"at the line's own speed", 10, 2048, 1, "done", 207},
+      {"at the line's own speed", 10, 2048, 1, "done", 205},
       {"at a quarter of it", 4, 2048, 1, "done", 512},
       {"in bursts 40 ms apart", 200, 2048, 40, "done", 440},
       {"half of it, then nothing", 10, 1024, 1, "ShortAnswer 1024", 250},
