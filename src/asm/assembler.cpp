@@ -28,19 +28,6 @@ constexpr std::uint32_t CogLongs = 496;
 constexpr std::uint32_t HubBytes = 0x8000;
 constexpr int MaxObjectDepth = 16;
 
-enum class Block : std::uint8_t { Con, Var, Obj, Pub, Pri, Dat };
-
-std::optional<Block> BlockOf(const Token& t) {
-  if (t.kind != TokenKind::Identifier || t.column != 1) return std::nullopt;
-  if (t.upper == "CON") return Block::Con;
-  if (t.upper == "VAR") return Block::Var;
-  if (t.upper == "OBJ") return Block::Obj;
-  if (t.upper == "PUB") return Block::Pub;
-  if (t.upper == "PRI") return Block::Pri;
-  if (t.upper == "DAT") return Block::Dat;
-  return std::nullopt;
-}
-
 enum class Directive : std::uint8_t { Org, Res, Fit, Long, Word, Byte };
 
 std::optional<Directive> DirectiveOf(const Token& t) {

@@ -226,4 +226,15 @@ class Lexer {
 
 LexResult Lex(std::string_view text) { return Lexer(text).Run(); }
 
+std::optional<Block> BlockOf(const Token& t) {
+  if (t.kind != TokenKind::Identifier || t.column != 1) return std::nullopt;
+  if (t.upper == "CON") return Block::Con;
+  if (t.upper == "VAR") return Block::Var;
+  if (t.upper == "OBJ") return Block::Obj;
+  if (t.upper == "PUB") return Block::Pub;
+  if (t.upper == "PRI") return Block::Pri;
+  if (t.upper == "DAT") return Block::Dat;
+  return std::nullopt;
+}
+
 }  // namespace virk::pasm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ struct LexResult {
   std::vector<Token> tokens;     // always ends with End
   std::vector<LexError> errors;  // bad numbers, open strings; the tokens go on after them
 };
+
+// The blocks of a source; a block's keyword stands at the start of its line.
+enum class Block : std::uint8_t { Con, Var, Obj, Pub, Pri, Dat };
+
+// The block t starts, if it is a block's keyword in the first column.
+std::optional<Block> BlockOf(const Token& t);
 
 // text must outlive the tokens.
 LexResult Lex(std::string_view text);

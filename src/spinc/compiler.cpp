@@ -14,6 +14,8 @@
 
 namespace virk::spinc {
 
+using pasm::Block;
+using pasm::BlockOf;
 using pasm::Token;
 using pasm::TokenKind;
 
@@ -26,19 +28,6 @@ namespace {
 constexpr int MaxNesting = 32;
 constexpr int MostObjects = 255;
 constexpr int MostMethods = 255;
-
-enum class Block : std::uint8_t { Con, Var, Obj, Pub, Pri, Dat };
-
-std::optional<Block> BlockOf(const Token& t) {
-  if (t.kind != TokenKind::Identifier || t.column != 1) return std::nullopt;
-  if (t.upper == "CON") return Block::Con;
-  if (t.upper == "VAR") return Block::Var;
-  if (t.upper == "OBJ") return Block::Obj;
-  if (t.upper == "PUB") return Block::Pub;
-  if (t.upper == "PRI") return Block::Pri;
-  if (t.upper == "DAT") return Block::Dat;
-  return std::nullopt;
-}
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -151,15 +140,7 @@ std::uint32_t Compiler::Constant(Unit& u, std::size_t& pos, const char* what) {
   ctx.symbols = &u.constants;
   ctx.names = pasm::Names::Constants;
   ctx.pass = pasm::Pass::Final;
-  const pasm::ObjectConstantLookup lookup = [&](const std::string& object, const std::string& name) {
-    for (const ObjectRef& r : u.objects)
-      if (r.name == object) {
-        const auto& table = units_[static_cast<std::size_t>(r.unit)]->constants;
-        auto it = table.find(name);
-        if (it != table.end()) return pasm::ObjectConstant(it->second.value);
-      }
-    return pasm::ObjectConstant(std::string());
-  };
+  const pasm::ObjectConstantLookup lookup = ChildConstants(u, units_);
   ctx.objects = &lookup;
   const Token& at = u.tokens[pos];
   pasm::ExpressionParser p(u.tokens, pos, ctx);

@@ -674,15 +674,7 @@ std::optional<pasm::Value> MethodCompiler::ConstantAt(std::size_t& pos) {
   ctx.symbols = &u_.constants;
   ctx.names = pasm::Names::Constants;
   ctx.pass = pasm::Pass::Lenient;
-  const pasm::ObjectConstantLookup lookup = [&](const std::string& object, const std::string& name) {
-    for (const ObjectRef& r : u_.objects)
-      if (r.name == object) {
-        const auto& table = units_[static_cast<std::size_t>(r.unit)]->constants;
-        auto it = table.find(name);
-        if (it != table.end()) return pasm::ObjectConstant(it->second.value);
-      }
-    return pasm::ObjectConstant(std::string());
-  };
+  const pasm::ObjectConstantLookup lookup = ChildConstants(u_, units_);
   ctx.objects = &lookup;
   pasm::ExpressionParser p(u_.tokens, pos, ctx);
   auto v = p.Parse();

@@ -3,6 +3,7 @@
 // One object file as the compiler holds it: its tokens, its CON and DAT as the assembler built
 // them, its VAR, OBJ and methods; and the fault type that unwinds a compilation.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -68,6 +69,21 @@ struct Unit {
   std::vector<Region> regions;  // of the blob
   bool hasPublic = false;
 };
+
+// Looks up obj#NAME among a unit's children for the constant evaluator; units holds each child by
+// pointer, at its ObjectRef::unit index, and must outlive the lookup.
+template <class Units>
+pasm::ObjectConstantLookup ChildConstants(const Unit& unit, const Units& units) {
+  return [&unit, &units](const std::string& object, const std::string& name) {
+    for (const ObjectRef& r : unit.objects)
+      if (r.name == object) {
+        const auto& table = units[static_cast<std::size_t>(r.unit)]->constants;
+        auto it = table.find(name);
+        if (it != table.end()) return pasm::ObjectConstant(it->second.value);
+      }
+    return pasm::ObjectConstant(std::string());
+  };
+}
 
 [[noreturn]] void Fault(const Unit& unit, const pasm::Token& at, std::string message);
 
