@@ -216,8 +216,7 @@ TEST_F(ShellWindowsTest, OpenSourceFileThroughTheDialog) {
     auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name);
     name->setText(QString::fromStdString(corpus + "/ADC.spin"));
-    // There is no serial port here: the load goes on after the port's error box.
-    OnNextDialog<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    // No port is chosen on a first start: the load goes on with no box about the port.
     QMetaObject::invokeMethod(files, "accept");
   });
   RunCommand(s, CmdOpenSourceFile);
