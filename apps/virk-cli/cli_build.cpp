@@ -1,17 +1,15 @@
 // build SOURCE [-L DIR]... -o OUT: a bootable image of SOURCE. A source whose first org leaves the
 // debug kernel its twelve longs runs that org under the kernel; any other program is compiled.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "asm/assembler.h"
 #include "asm/debug_image.h"
 #include "cli.h"
+#include "link/boot_loader.h"
 #include "spinc/compiler.h"
 
 namespace virk::cli {
@@ -33,24 +31,6 @@ std::filesystem::path KernelFolder() {
   const std::filesystem::path installed = VIRK_INSTALLED_KERNEL_DIR;
   if (std::filesystem::is_directory(installed, ec)) return installed;
   return VIRK_SOURCE_KERNEL_DIR;
-}
-
-bool EndsWith(std::string text, std::string_view end) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text.ends_with(end);
-}
-
-// The whole hub as the EEPROM holds it: the image, zeros, the two stack marks below dbase.
-std::vector<std::uint8_t> Eeprom(const std::vector<std::uint8_t>& image) {
-  std::vector<std::uint8_t> eeprom(spinc::HubBytes, 0);
-  std::copy(image.begin(),
-            image.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(image.size(), eeprom.size())),
-            eeprom.begin());
-  const std::uint32_t dbase = image.size() >= 12 ? (image[10] | image[11] << 8) : 0;
-  const std::uint8_t mark[4] = {0xFF, 0xFF, 0xF9, 0xFF};
-  if (dbase >= 8 && dbase <= eeprom.size())
-    for (std::uint32_t k = 0; k < 8; ++k) eeprom[dbase - 8 + k] = mark[k % 4];
-  return eeprom;
 }
 
 int CommandBuild(Context& ctx, Words& words) {
@@ -80,7 +60,7 @@ int CommandBuild(Context& ctx, Words& words) {
     return ExitNoLink;
   }
   if (OutputIsSource(ctx, file, out)) return ExitNoLink;
-  const bool eeprom = EndsWith(out, ".eeprom");
+  const bool eeprom = boot::ImageKindOf(out) == boot::ImageKind::Eeprom;
   spinc::CompileOptions options;
   options.libraries = libraries;
   options.kernelFolder = KernelFolder();
@@ -92,7 +72,8 @@ int CommandBuild(Context& ctx, Words& words) {
   if (assembled && !(compiled && compiled->objects > 1)) {
     if (const auto built = pasm::BuildDebugImage(*assembled)) {
       const pasm::DebugImage& image = *built;
-      if (!WriteOutputFile(ctx, out, eeprom ? Eeprom(image.bytes) : image.bytes)) return ExitFailed;
+      if (!WriteOutputFile(ctx, out, eeprom ? spinc::EepromImage(image.bytes) : image.bytes))
+        return ExitFailed;
       ctx.out << out << ": " << image.bytes.size() << " bytes; the cog's code at hub "
               << Hex(image.codeAddress) << ", the debug kernel at " << Hex(image.kernelAddress) << " ("
               << image.kernelBytes << " bytes), the boot method at " << Hex(image.bootAddress) << " ("

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -569,12 +570,18 @@ std::string Image::Place(std::uint32_t offset) const {
   return found;
 }
 
-std::vector<std::uint8_t> EepromImage(const Image& image) {
+std::vector<std::uint8_t> EepromImage(const std::vector<std::uint8_t>& binary) {
   std::vector<std::uint8_t> eeprom(HubBytes, 0);
-  std::copy(image.binary.begin(), image.binary.end(), eeprom.begin());
+  std::copy(binary.begin(),
+            binary.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(binary.size(), eeprom.size())),
+            eeprom.begin());
+  const std::uint32_t dbase = binary.size() >= 12 ? (binary[10] | binary[11] << 8) : 0;
   const std::uint8_t mark[4] = {0xFF, 0xFF, 0xF9, 0xFF};
-  for (int k = 0; k < 8; ++k) eeprom[image.dbase - 8u + static_cast<unsigned>(k)] = mark[k % 4];
+  if (dbase >= 8 && dbase <= eeprom.size())
+    for (std::uint32_t k = 0; k < 8; ++k) eeprom[dbase - 8 + k] = mark[k % 4];
   return eeprom;
 }
+
+std::vector<std::uint8_t> EepromImage(const Image& image) { return EepromImage(image.binary); }
 
 }  // namespace virk::spinc

@@ -57,7 +57,9 @@ using CompileResult = Result<Image, pasm::Diagnostic>;
 [[nodiscard]] CompileResult CompileText(std::string_view bytes, const std::filesystem::path& path,
                                         const CompileOptions& options = {});
 
-// The 32 KB EEPROM image: the binary, zeros up to the stack, the two stack marks below dbase.
+// The 32 KB EEPROM image: the binary, zeros up to the stack, the two stack marks below the dbase
+// that the binary's header gives.
+[[nodiscard]] std::vector<std::uint8_t> EepromImage(const std::vector<std::uint8_t>& binary);
 [[nodiscard]] std::vector<std::uint8_t> EepromImage(const Image& image);
 
 }  // namespace virk::spinc
