@@ -44,7 +44,7 @@ int Load(Context& ctx, Words& words) {
   Session& s = ctx.session;
   UseSerialPorts(s);
   s.state.sourcePath = file;
-  LoadSequence(s);
+  LoadSequence(s, s.services.board ? LoadStart::Booted : LoadStart::OpenLinkFirst);
   PrintListing(ctx);
   ctx.out << "Field0\t" << s.ui.Status(StatusAddressField) << '\n';
   return ExitOk;

@@ -52,7 +52,7 @@ bool StartSimulator(Context& ctx, const std::string& source, SimulatorLoad load,
   }
   ctx.session.state.sourcePath = source;
   if (load == SimulatorLoad::Now) {
-    LoadSequence(ctx.session);
+    LoadSequence(ctx.session, LoadStart::Booted);
   } else {
     UnlistedSource() = source;
   }

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "core/commands.h"
 #include "files/read_file.h"
+#include "kernel_folder.h"
 #include "platform/headless/headless.h"
 #include "session/link/link.h"
 #include "session/shell/shell.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   windows.Open(MainWindow);
 
   Session session;
+  session.shell.kernelFolder = apps::KernelFolder().string();
   session.services.clock = &clock;
   session.services.windows = &windows;
   session.services.desktop = &desktop;

@@ -13,6 +13,7 @@
 #include "adapter.h"
 #include "command_line.h"
 #include "debugger/execution.h"
+#include "kernel_folder.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/simulator_process.h"
 #include "platform/serial/termios_serial.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   TermiosSerialPortFactory serial;
   windows.Open(MainWindow);
   Session session;
+  session.shell.kernelFolder = apps::KernelFolder().string();
   session.services.clock = &clock;
   session.services.windows = &windows;
   session.services.desktop = &desktop;

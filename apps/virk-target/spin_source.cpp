@@ -1,15 +1,18 @@
-// virk-target SOURCE.spin: assembles the source and runs it as the chip would
-// run the object: the top object at $0010, its DAT bytes after the object
-// header, the cog loaded from the first org.
+// virk-target SOURCE.spin: builds the source as every entry point does and boots it; a source that
+// cannot boot runs as the chip would run the object: the top object at $0010, its DAT bytes after
+// the object header, the cog loaded from the first org.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "asm/assembler.h"
-#include "asm/debug_image.h"
+#include "core/source_text.h"
+#include "files/read_file.h"
+#include "kernel_folder.h"
 #include "sim/program.h"
-#include "spinc/compiler.h"
+#include "spinc/program_build.h"
 
 namespace {
 
@@ -25,57 +28,46 @@ std::string Hex(std::uint32_t v) {
   return buffer;
 }
 
-// Child objects are looked for in the source's folder, then in the installed kernel folder, or
-// this build's own.
-std::filesystem::path KernelFolder() {
-  std::error_code ec;
-  const std::filesystem::path installed = VIRK_INSTALLED_KERNEL_DIR;
-  if (std::filesystem::is_directory(installed, ec)) return installed;
-  return VIRK_SOURCE_KERNEL_DIR;
-}
-
 ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions& options) {
-  // A program with objects (the debug kernel object among them) runs as compiled: its Spin
-  // methods in the interpreter, its cogs started as it starts them.
+  const virk::FileContents contents = virk::ReadRegularFile(path.string());
+  if (!contents) return Failure{contents.error().Message(path.string())};
+  std::optional<virk::spinc::BuildResult> built;
   if (options.sourceBuild != virk::sim::SourceBuild::CogImage) {
     virk::spinc::CompileOptions compile;
-    compile.kernelFolder = KernelFolder();
-    auto compiled = virk::spinc::CompileFile(path, compile);
-    if (compiled && compiled->objects > 1) {
-      auto loaded = virk::sim::LoadSpinImage(compiled->binary, virk::sim::SpinImageKind::Binary,
+    compile.kernelFolder = virk::apps::KernelFolder();
+    built = virk::spinc::BuildProgramText(*contents, path, compile);
+    if (*built) {
+      const virk::spinc::ProgramBuild& b = **built;
+      auto loaded = virk::sim::LoadSpinImage(b.binary, virk::sim::SpinImageKind::Binary,
                                              {.cogImage = virk::sim::CogImage::Optional});
-      if (loaded) {
-        loaded->description = "Spin program compiled (" + std::to_string(compiled->binary.size()) +
-                              " bytes, " + std::to_string(compiled->objects) + " objects), " +
+      if (loaded && b.kind == virk::spinc::BuildKind::Compiled) {
+        // The Spin methods run in the interpreter, the cogs start as the program starts them.
+        loaded->description = "Spin program compiled (" + std::to_string(b.binary.size()) + " bytes, " +
+                              std::to_string(b.compiled.objects) +
+                              (b.compiled.objects == 1 ? " object), " : " objects), ") +
+                              std::to_string(loaded->clockFrequency) + " Hz";
+      } else if (loaded) {
+        loaded->description = "Spin source built with the open debug kernel (" +
+                              std::to_string(b.binary.size()) + " bytes, code at hub " +
+                              Hex(b.bootImage.codeAddress) + "; its Spin methods are not compiled), " +
                               std::to_string(loaded->clockFrequency) + " Hz";
       }
       return loaded;
     }
   }
-  auto assembled = virk::pasm::AssembleFile(path);
+  const virk::SourceText text(*contents);
+  auto assembled = virk::pasm::Assemble(text.ChipText(), path.string(), path.parent_path());
   if (!assembled) {
     // The diagnostic on a line of its own, in the form editors jump to.
     std::cerr << assembled.error().Text() << '\n';
     return Failure{path.string() + ": cannot be assembled"};
   }
   const virk::pasm::Program& p = *assembled;
-  if (options.sourceBuild != virk::sim::SourceBuild::CogImage) {
-    const auto forImage = virk::pasm::AssembleForDebugImage(path);
-    auto built = virk::pasm::BuildDebugImage(forImage ? *forImage : p);
-    if (built) {
-      auto loaded = virk::sim::LoadSpinImage(built->bytes, virk::sim::SpinImageKind::Binary,
-                                             {.cogImage = virk::sim::CogImage::Optional});
-      if (loaded) {
-        loaded->description = "Spin source built with the open debug kernel (" +
-                              std::to_string(built->bytes.size()) + " bytes, code at hub " +
-                              Hex(built->codeAddress) + "; its Spin methods are not compiled), " +
-                              std::to_string(loaded->clockFrequency) + " Hz";
-      }
-      return loaded;
-    }
-    if (options.sourceBuild == virk::sim::SourceBuild::OpenKernel)
-      return Failure{path.string() + ": " + built.error()};
-    std::cerr << "virk-target: " << path.string() << ": " << built.error()
+  if (built) {
+    const virk::pasm::Diagnostic& fault = built->error();
+    const std::string why = fault.line == 0 ? fault.message : fault.Text();
+    if (options.sourceBuild == virk::sim::SourceBuild::OpenKernel) return Failure{path.string() + ": " + why};
+    std::cerr << "virk-target: " << path.string() << ": " << why
               << "; the simulator's own kernel answers instead\n";
   }
   const std::uint32_t dat = ObjectBase + p.datOffset;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "kernel_folder.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/simulator_process.h"
 #include "platform/qt/qt_front_end.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   virk::Session session;
   session.shell.installedManual = VIRK_INSTALLED_MANUAL;
   session.shell.website = VIRK_WEBSITE;
+  session.shell.kernelFolder = virk::apps::KernelFolder().string();
   session.services.clock = &clock;
   session.services.serial = &serial;
   session.services.desktop = desktop.get();

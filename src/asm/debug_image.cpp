@@ -101,12 +101,18 @@ ImageClock ClockOf(const Program& p) {
 }
 
 AssembleResult AssembleForDebugImage(const std::filesystem::path& path) {
-  auto assembled = AssembleFile(path);
-  if (!assembled || assembled->datOffset != 4) return assembled;
   const FileContents text = ReadRegularFile(path.string());
-  if (!text) return assembled;
+  if (!text) return Failure{Diagnostic{path.string(), 0, 0, text.error().Message(path.string())}};
+  return AssembleForDebugImage(*text, path);
+}
+
+AssembleResult AssembleForDebugImage(std::string_view bytes, const std::filesystem::path& path) {
+  const SourceText decoded(bytes);
+  auto assembled = Assemble(decoded.ChipText(), path.string(), path.parent_path());
+  if (!assembled || assembled->datOffset != 4) return assembled;
   // After a DAT section a PUB line starts a method; plain assembly needs its DAT keyword first.
-  for (const std::string& variant : {*text + "\nPUB boot\n", "DAT\n" + *text + "\nPUB boot\n"}) {
+  const std::string text(bytes);
+  for (const std::string& variant : {text + "\nPUB boot\n", "DAT\n" + text + "\nPUB boot\n"}) {
     const SourceText variantText(variant);
     auto again = Assemble(variantText.ChipText(), path.string(), path.parent_path());
     if (again && again->datOffset == 8 && again->dat.size() == assembled->dat.size()) return again;

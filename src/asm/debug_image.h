@@ -45,6 +45,8 @@ using DebugImageResult = Result<DebugImage, std::string>;  // the image, or why 
 // or plain assembly) is assembled as if it ended in one PUB method, the boot method, so that its
 // DAT sits where that method table leaves it and its @ values stay right.
 [[nodiscard]] AssembleResult AssembleForDebugImage(const std::filesystem::path& path);
+// As above, for a file whose bytes have been read: path names it and says where its children are.
+[[nodiscard]] AssembleResult AssembleForDebugImage(std::string_view bytes, const std::filesystem::path& path);
 
 // Lays out the image for an assembled source. It fails for a source whose first org does not
 // begin with the twelve zero longs the kernel's stub goes into, for one without a Spin method

@@ -58,6 +58,9 @@ struct Session {
   // What the source assembles to, from cog address 0; empty when our assembler
   // cannot read the source. Taken at each load.
   std::vector<std::uint32_t> sourceWords;
+  // The source's top object has Spin methods (or objects): a program that may start its cogs
+  // through the kernel object, or none.
+  bool sourceHasSpin = false;
 
   LinkPresenter linkPresenter{*this};
   ExecutionPresenter executionPresenter{*this};

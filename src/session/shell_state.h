@@ -53,6 +53,8 @@ struct ShellState {
   std::string installedManual;
   std::string website;
   std::string binPath;
+  // Searched last for a Spin program's child objects: where the kernel object lives.
+  std::string kernelFolder;
   // Window title patterns of further IDEs, "pattern|pattern..." as the settings give it.
   std::string ideTitles;
   // --simulate: the simulator's pty is comPort for this run only; the settings

@@ -217,7 +217,7 @@ bool StartSimulatedSession(Session& s, SimulatorProcess& simulator, const std::s
   s.services.board = &simulator;
   if (!PutOnSimulatedBoard(s, source)) return false;
   s.state.sourcePath = source;
-  LoadSequence(s);
+  LoadSequence(s, LoadStart::Booted);
   return true;
 }
 

@@ -91,15 +91,20 @@ void CloseLink(Session& s) {
   s.ui.SetStatus(StatusMessageField, "COM port " + PortDevicePath(s.state) + " closed");
 }
 
-bool DumpCog(Session& s) {
+DumpOutcome DumpCogSilently(Session& s) {
   const LinkResult<CogWords> dump = s.debugger.client.Dump();
   if (dump) {
     s.debugger.mirror.cogImage = *dump;
-    return true;
+    return DumpOutcome::Dumped;
   }
+  return dump.error().kind == LinkErrorKind::ShortAnswer ? DumpOutcome::Unanswered : DumpOutcome::NoLink;
+}
+
+bool DumpCog(Session& s) {
+  const DumpOutcome outcome = DumpCogSilently(s);
   // A device that went away says so by itself: "COM port lost".
-  if (dump.error().kind == LinkErrorKind::ShortAnswer) ShowDumpFailure(s);
-  return false;
+  if (outcome == DumpOutcome::Unanswered) ShowDumpFailure(s);
+  return outcome == DumpOutcome::Dumped;
 }
 
 void ShowDumpFailure(Session& s) {

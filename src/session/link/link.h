@@ -43,6 +43,9 @@ void MarkLinkLost(Session& s);
 // is true; a short one shows the "no data" box and "propeller does not respond".
 bool DumpCog(Session& s);
 void ShowDumpFailure(Session& s);
+// The dump without the box: what came of it, for a caller that tells a silent kernel itself.
+enum class DumpOutcome : std::uint8_t { Dumped, Unanswered, NoLink };
+[[nodiscard]] DumpOutcome DumpCogSilently(Session& s);
 // "@$ADDR in MainRAM" in field 0 when the kernel answers; the current line goes to
 // the start of the program either way.
 void AskKernelInfo(Session& s);

@@ -1,15 +1,15 @@
-// The chip loaded from VIRK: "Load into &Chip..." for an image, and a source built with the
-// open debug kernel; both connect to the kernel the image starts with the load sequence.
+// The chip loaded from VIRK: "Load into &Chip..." for an image, and a source built as every entry
+// point builds it; both connect to the kernel the image starts with the load sequence.
 #include <string>
 
 #include "asm/assembler.h"
-#include "asm/debug_image.h"
 #include "core/commands.h"
 #include "link/port_names.h"
 #include "session/link/chip_loader.h"
 #include "session/link/link.h"
 #include "session/session.h"
 #include "session/source/source_acquisition.h"
+#include "spinc/program_build.h"
 
 namespace virk {
 
@@ -77,29 +77,28 @@ void CommandLoadIntoChip(Session& s) {
 }
 
 bool DebugOnBoard(Session& s, const std::string& device, const std::string& source,
-                  const ProgressSink& progress) {
+                  const ProgressSink& progress, std::map<std::string, std::uint32_t>* constants) {
   if (!ChoosePort(s.state, device)) {
     ShowBox(s, "Not a serial port: \"" + device + "\" (give a device path such as /dev/ttyUSB0)");
     return false;
   }
-  const auto assembled = pasm::AssembleFile(source);
-  if (!assembled) {
-    ShowBox(s, assembled.error().Text());
+  spinc::CompileOptions options;
+  options.kernelFolder = s.shell.kernelFolder;
+  const spinc::BuildResult built = spinc::BuildProgram(source, options);
+  if (!built) {
+    const pasm::Diagnostic& fault = built.error();
+    ShowBox(s, fault.line == 0 ? fault.file + ": " + fault.message : fault.Text());
     return false;
   }
-  const auto image = pasm::BuildDebugImage(*assembled);
-  if (!image) {
-    ShowBox(s, source + ": " + image.error());
-    return false;
-  }
+  if (constants) *constants = built->constants;
   const auto result =
-      LoadBytesIntoChip(s, image->bytes, boot::ImageKind::Binary, source, LoadTarget::Ram, progress);
+      LoadBytesIntoChip(s, built->binary, boot::ImageKind::Binary, source, LoadTarget::Ram, progress);
   if (!result) {
     TellFailure(s, result.error());
     return false;
   }
   s.state.sourcePath = source;
-  LoadSequence(s, LoadStart::SkipLinkOpen);
+  LoadSequence(s, LoadStart::Booted);
   return true;
 }
 

@@ -25,12 +25,13 @@ namespace {
 constexpr std::string_view ResWarning =
     "'res' section must be at end to correspond with Assembler assignement!";
 
-// The words the source puts into cog RAM, for the disassembly and the code cells
-// to compare with.
-std::vector<std::uint32_t> SourceWords(const SourceText& text, const std::string& path) {
+// The words the source puts into cog RAM, for the disassembly and the code cells to compare with,
+// and whether its top object has Spin methods or objects (its DAT then starts after their table).
+void TakeSourceWords(Session& s, const SourceText& text, const std::string& path) {
   const pasm::AssembleResult assembled =
       pasm::Assemble(text.ChipText(), path, std::filesystem::path(path).parent_path());
-  return assembled ? assembled->cogImage : std::vector<std::uint32_t>{};
+  s.sourceWords = assembled ? assembled->cogImage : std::vector<std::uint32_t>{};
+  s.sourceHasSpin = assembled && assembled->datOffset > 4;
 }
 
 // What follows "VIRK -" in the window title, from the title of the IDE the source
@@ -111,12 +112,13 @@ void LoadListing(Session& s) {
   const FileContents contents = ReadRegularFile(path);
   if (!contents) {
     s.sourceWords.clear();
+    s.sourceHasSpin = false;
     s.ui.SetStatus(StatusMessageField, contents.error().Message(path));
     return;
   }
   // One read and one decoding for both readers of the source.
   const SourceText text(*contents);
-  s.sourceWords = SourceWords(text, path);
+  TakeSourceWords(s, text, path);
   const TargetMirror& mirror = s.debugger.mirror;
   const ParseResult parsed = Parse(text.Latin1(), path, mirror.cogImage, mirror.shadowTable, s.listing);
   s.lineMap = parsed.lineMap;
@@ -125,16 +127,22 @@ void LoadListing(Session& s) {
 }
 
 void LoadSequence(Session& s, LoadStart start) {
-  if (start == LoadStart::OpenLinkFirst && !s.debugger.client.Connected()) OpenLink(s);
+  if (start != LoadStart::SkipLinkOpen && !s.debugger.client.Connected()) OpenLink(s);
   if (s.debugger.client.Connected()) {
     (void)s.debugger.client.Attention();
     // The kernel just loaded may speak the extensions or not: each load asks again.
     (void)s.debugger.client.Probe();
   }
-  const bool dumped = DumpCog(s);
+  // After a boot a silent kernel is told once the source shows what the program is.
+  const DumpOutcome dump = start == LoadStart::Booted ? DumpCogSilently(s)
+                           : DumpCog(s)               ? DumpOutcome::Dumped
+                                                      : DumpOutcome::NoLink;
+  const bool dumped = dump == DumpOutcome::Dumped;
   s.debugger.mirror.shadowTable = s.debugger.mirror.cogImage;
 
   LoadListing(s);
+  const bool noKernelCog = dump == DumpOutcome::Unanswered && s.sourceHasSpin;
+  if (dump == DumpOutcome::Unanswered && !noKernelCog) ShowDumpFailure(s);
   // A new listing brings its own breakpoints: its marks and the words planted in the cog.
   TakeBreakpointsFromListing(s);
 
@@ -149,6 +157,7 @@ void LoadSequence(Session& s, LoadStart start) {
   if (SourceLacksKernelLongs(s))
     s.ui.SetStatus(StatusMessageField, s.ui.Status(StatusMessageField) + " - " + NeedsKernelLongsText);
   AskKernelInfo(s);
+  if (noKernelCog) s.ui.SetStatus(StatusMessageField, NoKernelCogText);
   // A load is a new picture of the cog: nothing in it counts as changed.
   s.debugger.mirror.previousImage = s.debugger.mirror.cogImage;
   RefreshOpenViewers(s);

@@ -26,7 +26,7 @@ void OpenSource(Session& s, const std::string& path) {
     s.ui.SetStatus(StatusMessageField, SimulatorKeptStatus);
     return;
   }
-  LoadSequence(s);
+  LoadSequence(s, s.services.board ? LoadStart::Booted : LoadStart::OpenLinkFirst);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void CommandSimulate(Session& s) {
     return;
   }
   s.state.sourcePath = path;
-  LoadSequence(s);
+  LoadSequence(s, LoadStart::Booted);
 }
 
 void CommandRecentFile(Session& s, int slot) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "ports/desktop.h"
@@ -19,7 +21,15 @@ std::string FileNamePart(const std::string& path);
 enum class LoadStart {
   OpenLinkFirst,  // the whole sequence
   SkipLinkOpen,   // the restore in auto mode has just opened the link
+  // The board has just booted the source's program (simulated, or loaded through the boot
+  // loader): a kernel that stays silent under a program with Spin methods was never started.
+  Booted,
 };
+// Field 1 after a boot of a program with Spin methods whose kernel never answered, instead of the
+// "no data" box.
+inline constexpr const char* NoKernelCogText =
+    "No cog was started through the debug kernel object (its start or startcog): the program runs, "
+    "with nothing to debug";
 
 // Commands 0, 1, 2.
 void CommandGetAsmCode(Session& s);
@@ -38,11 +48,12 @@ void ShowRecentFiles(Session& s);
 // "Load into &Chip...": asks for a .binary or .eeprom (offering the last one), loads it
 // into RAM through the chip's boot loader and connects to the kernel it starts.
 void CommandLoadIntoChip(Session& s);
-// --board DEVICE SOURCE: builds SOURCE with the open debug kernel, loads it into the chip's
-// RAM on DEVICE (the port from now on) telling `progress`, connects and loads the listing. False, after an
-// "Error" box saying why, when any step fails.
+// --board DEVICE SOURCE: builds SOURCE as `virk-cli build` does, loads it into the chip's RAM on
+// DEVICE (the port from now on) telling `progress`, connects and loads the listing. False, after an
+// "Error" box saying why, when any step fails. The build's constants go to `constants` when given.
 [[nodiscard]] bool DebugOnBoard(Session& s, const std::string& device, const std::string& source,
-                                const ProgressSink& progress);
+                                const ProgressSink& progress,
+                                std::map<std::string, std::uint32_t>* constants = nullptr);
 // The load's progress in status field 1, for a load of `name`.
 [[nodiscard]] ProgressSink StatusProgress(Session& s, const std::string& name);
 

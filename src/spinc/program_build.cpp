@@ -1,0 +1,46 @@
+#include "spinc/program_build.h"
+
+#include "files/read_file.h"
+
+namespace virk::spinc {
+
+namespace {
+
+constexpr std::string_view NoPublicMethod = "the top object has no PUB method";
+
+}  // namespace
+
+BuildResult BuildProgramText(std::string_view bytes, const std::filesystem::path& source,
+                             const CompileOptions& options) {
+  auto compiled = CompileText(bytes, source, options);
+  const auto assembled = pasm::AssembleForDebugImage(bytes, source);
+  ProgramBuild build;
+  if (assembled) build.constants = assembled->constants;
+  // A program with objects (the kernel object among them) is compiled as written; one object whose
+  // first org leaves the kernel its twelve longs keeps the image of old.
+  if (assembled && !(compiled && compiled->objects > 1)) {
+    if (auto image = pasm::BuildDebugImage(*assembled)) {
+      build.kind = BuildKind::BootMethod;
+      build.binary = image->bytes;
+      build.bootImage = std::move(*image);
+      return build;
+    } else if (!compiled && compiled.error().message == NoPublicMethod) {
+      // A source without Spin methods says, as before, why the image of old cannot be made.
+      return Failure{pasm::Diagnostic{source.string(), 0, 0, image.error()}};
+    }
+  }
+  if (!compiled) return Failure{compiled.error()};
+  build.kind = BuildKind::Compiled;
+  build.binary = compiled->binary;
+  build.compiled = std::move(*compiled);
+  return build;
+}
+
+BuildResult BuildProgram(const std::filesystem::path& source, const CompileOptions& options) {
+  const FileContents contents = ReadRegularFile(source.string());
+  if (!contents)
+    return Failure{pasm::Diagnostic{source.string(), 0, 0, contents.error().Message(source.string())}};
+  return BuildProgramText(*contents, source, options);
+}
+
+}  // namespace virk::spinc
