@@ -37,7 +37,7 @@ constexpr apps::ProgramText Program{
     "\n"
     "  --port DEVICE      the serial port of the board\n"
     "  --cdc              open the port in CDC mode\n"
-    "  --board DEVICE SOURCE  build SOURCE with the open debug kernel, load it into the\n"
+    "  --board DEVICE SOURCE  build SOURCE as virk-cli build does, load it into the\n"
     "                     board on DEVICE through its boot loader and debug it\n"
     "  --simulate SOURCE  debug SOURCE on a simulated board started for this run\n"
     "  --kernel KIND      the simulated board's kernel: pasm (the open debug kernel\n"

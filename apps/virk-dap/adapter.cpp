@@ -1,12 +1,16 @@
 #include "adapter.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -14,6 +18,7 @@
 #include "core/commands.h"
 #include "core/number_text.h"
 #include "files/read_file.h"
+#include "files/write_file.h"
 #include "link/port_names.h"
 #include "request_arguments.h"
 #include "session/event_scope.h"
@@ -21,6 +26,7 @@
 #include "session/exec/symbols.h"
 #include "session/link/link.h"
 #include "session/source/source_acquisition.h"
+#include "spinc/program_build.h"
 
 namespace virk::dap {
 
@@ -42,6 +48,8 @@ Adapter::Adapter(Session& session, Board& board, std::function<void(const std::s
 Adapter::~Adapter() {
   s_.debugger.execution.RemoveObserver(this);
   s_.ui.SetObserver(nullptr);
+  std::error_code ec;
+  if (!buildFolder_.empty()) std::filesystem::remove_all(buildFolder_, ec);
 }
 
 void Adapter::Send(Json message) {
@@ -167,7 +175,7 @@ std::string PortAnswer(const std::string& port) {
 }  // namespace
 
 Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, StartKind kind) const {
-  for (const char* name : {"simulate", "port", "source", "cwd"}) {
+  for (const char* name : {"simulate", "board", "port", "source", "cwd"}) {
     const std::string value = StringArgument(args, name);
     if (value.find('\0') != std::string::npos)
       return Failure("\"" + std::string(name) + "\" holds a NUL byte, which no path or port name can hold");
@@ -180,14 +188,21 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
   if (const std::string cwd = StringArgument(args, "cwd"); !cwd.empty()) base = Resolve(base, cwd);
 
   const std::string simulate = StringArgument(args, "simulate");
+  const std::string board = StringArgument(args, "board");
   const std::string port = StringArgument(args, "port");
   const std::string source = StringArgument(args, "source");
-  if (args.contains("board"))
-    return Failure(
-        std::string("\"board\" needs the boot loader, which this version does not have: give \"port\" and "
-                    "\"source\" for a board whose program carries the kernel, or \"simulate\""));
-  if (simulate.empty() == port.empty())
-    return Failure(std::string("give either \"simulate\": \"SOURCE.spin\" or \"port\" with \"source\""));
+  if (!board.empty()) {
+    if (!simulate.empty() || !port.empty())
+      return Failure(std::string("\"board\" goes with \"source\" alone, not with \"simulate\" or \"port\""));
+    if (source.empty())
+      return Failure(std::string("\"board\" needs \"source\": the Spin source to build and load"));
+    if (kind == StartKind::Attach)
+      return Failure(std::string(
+          "attach needs \"port\" and \"source\": \"board\" loads the program, which launch does"));
+  } else if (simulate.empty() == port.empty()) {
+    return Failure(std::string(
+        "give either \"simulate\": \"SOURCE.spin\", \"board\" with \"source\" or \"port\" with \"source\""));
+  }
   if (!port.empty() && source.empty())
     return Failure(std::string("\"port\" needs \"source\": the source of the program on the board"));
   if (!simulate.empty() && kind == StartKind::Attach)
@@ -196,13 +211,15 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
   StartPlan plan;
   plan.simulated = !simulate.empty();
   plan.cdc = BoolArgument(args, "cdc", false);
-  if (!port.empty()) {
-    plan.port = PortAnswer(port);
+  for (const auto& [name, given, chosen] :
+       {std::tuple{"port", &port, &plan.port}, std::tuple{"board", &board, &plan.board}}) {
+    if (given->empty()) continue;
+    *chosen = PortAnswer(*given);
     DebugState scratch;
-    if (!ChoosePort(scratch, plan.port))
-      return Failure(
-          "\"port\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
-          Quoted(port) + "\"");
+    if (!ChoosePort(scratch, *chosen))
+      return Failure("\"" + std::string(name) +
+                     "\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
+                     Quoted(*given) + "\"");
   }
   plan.path = Resolve(base, simulate.empty() ? source : simulate).string();
   if (const FileContents contents = ReadRegularFile(plan.path); !contents)
@@ -211,19 +228,36 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
 }
 
 std::optional<std::string> Adapter::Load(const StartPlan& plan) {
-  // Built here too: the simulated board tells only that it did not start, and evaluate
-  // takes the constants.
-  const pasm::AssembleResult built = pasm::AssembleFile(plan.path);
-  if (!built && plan.simulated) return built.error().Text();
-  constants_ = built ? built->constants : std::map<std::string, std::uint32_t>();
   DebugState& st = s_.state;
-  {
-    const EventScope scope(s_);
-    if (plan.simulated) {
-      s_.services.board = &board_;
-      if (!PutOnSimulatedBoard(s_, plan.path))
-        return errors_.empty() ? std::string("the simulated board did not start") : errors_.back();
-    } else if (!s_.debugger.client.Connected()) {
+  const EventScope scope(s_);
+  if (!plan.board.empty()) {
+    s_.ui.SetChecked(CmdCdcMode, plan.cdc);
+    if (!DebugOnBoard(s_, plan.board, plan.path, StatusProgress(s_, FileNamePart(plan.path)), &constants_))
+      return errors_.empty() ? s_.ui.Status(StatusMessageField) : errors_.back();
+  } else if (plan.simulated) {
+    // Built here, once: the failure's reason, evaluate's constants and the image the board boots.
+    spinc::CompileOptions options;
+    options.kernelFolder = s_.shell.kernelFolder;
+    const spinc::BuildResult built = spinc::BuildProgram(plan.path, options);
+    std::string boots = plan.path;
+    if (built) {
+      constants_ = built->constants;
+      const std::optional<std::string> image = WriteBuild(built->binary);
+      if (!image) return "cannot write the built image: " + errors_.back();
+      boots = *image;
+    } else {
+      // A source that cannot boot still runs its first org under the simulator's own kernel.
+      const pasm::AssembleResult assembled = pasm::AssembleFile(plan.path);
+      if (!assembled) return assembled.error().Text();
+      constants_ = assembled->constants;
+    }
+    s_.services.board = &board_;
+    if (!PutOnSimulatedBoard(s_, boots))
+      return errors_.empty() ? std::string("the simulated board did not start") : errors_.back();
+  } else {
+    const pasm::AssembleResult built = pasm::AssembleFile(plan.path);
+    constants_ = built ? built->constants : std::map<std::string, std::uint32_t>();
+    if (!s_.debugger.client.Connected()) {
       (void)ChoosePort(st, plan.port);
       s_.ui.SetChecked(CmdCdcMode, plan.cdc);
       OpenLink(s_);
@@ -237,11 +271,33 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
         return "cannot open " + device + ": " + why;
       }
     }
+  }
+  if (plan.board.empty()) {
     st.sourcePath = plan.path;
-    LoadSequence(s_);
+    LoadSequence(s_, plan.simulated ? LoadStart::Booted : LoadStart::OpenLinkFirst);
   }
   if (!errors_.empty()) return errors_.back();
+  // The program runs, but no cog of it can be debugged.
+  if (s_.ui.Status(StatusMessageField) == NoKernelCogText) return std::string(NoKernelCogText);
   return std::nullopt;
+}
+
+std::optional<std::string> Adapter::WriteBuild(const std::vector<std::uint8_t>& binary) {
+  if (buildFolder_.empty()) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "virk-dap-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+      errors_.push_back(std::string("no temporary folder: ") + std::strerror(errno));
+      return std::nullopt;
+    }
+    buildFolder_ = pattern;
+  }
+  const std::string path = (buildFolder_ / "program.binary").string();
+  if (const auto written = WriteFileReplacing(path, binary); !written) {
+    errors_.push_back(written.error());
+    return std::nullopt;
+  }
+  return path;
 }
 
 void Adapter::Start(const Request& request, StartKind kind) {

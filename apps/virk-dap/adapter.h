@@ -4,6 +4,7 @@
 // cog does told back as events.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,7 +58,8 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   // What a launch or an attach names, read and checked.
   struct StartPlan {
     bool simulated = false;
-    std::string port;  // as ChoosePort takes it
+    std::string board;  // "board": the device whose boot loader takes the built program
+    std::string port;   // as ChoosePort takes it
     std::string path;  // the source, absolute
     bool cdc = false;
   };
@@ -112,6 +114,8 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   [[nodiscard]] Result<StartPlan, std::string> ReadStart(const Json& args, StartKind kind) const;
   // Puts the plan's program on its board and loads its listing; why not, when it fails.
   [[nodiscard]] std::optional<std::string> Load(const StartPlan& plan);
+  // The simulated board's image in buildFolder_; its path, or nothing after an error of its own.
+  [[nodiscard]] std::optional<std::string> WriteBuild(const std::vector<std::uint8_t>& binary);
   // A new build of the plan's source in place of the program being debugged, then the
   // first motion as the launch said.
   void Reload(const Request& request, const Json& args);
@@ -162,6 +166,8 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   Json startArguments_;  // the launch's or attach's, for a restart that brings none
   std::map<std::string, std::uint32_t> constants_;  // the source's CON values by upper-case name
   std::string sourcePath_;                          // the debugged source, absolute
+  // The simulated board boots the adapter's own build from here, so that the source is built once.
+  std::filesystem::path buildFolder_;
   // Where a step out under way ends; a logpoint on the way does not end it.
   std::optional<std::uint32_t> stepOutTarget_;
   std::vector<std::string> errors_;  // "Error" boxes since the request began

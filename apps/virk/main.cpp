@@ -31,7 +31,7 @@ constexpr virk::apps::ProgramText Program{
     "Debugs assembly code running in one cog of a P8X32A, with the settings of\n"
     "VIRK.ini in the working directory.\n"
     "\n"
-    "  --board DEVICE SOURCE  build SOURCE with the open debug kernel, load it into the\n"
+    "  --board DEVICE SOURCE  build SOURCE as virk-cli build does, load it into the\n"
     "                     board on DEVICE through its boot loader and debug it\n"
     "  --simulate SOURCE  debug SOURCE on a simulated board started for this run\n"
     "  --kernel KIND      the simulated board's kernel: pasm (the open debug kernel\n"
