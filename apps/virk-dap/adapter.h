@@ -60,7 +60,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
     bool simulated = false;
     std::string board;  // "board": the device whose boot loader takes the built program
     std::string port;   // as ChoosePort takes it
-    std::string path;  // the source, absolute
+    std::string path;   // the source, absolute
     bool cdc = false;
   };
 

@@ -526,6 +526,67 @@ TEST_F(ExecGui, SimulateFromTheMenuAndALongWaitcntExplained) {
   unsetenv("VIRK_TARGET");
 }
 
+// The manual's first real program: virk --simulate examples/mailbox.spin, a breakpoint where the
+// cog has read the mailbox, F5, and the registers window's watch shows the value the Spin side
+// wrote there; PAR is the mailbox the program started the cog with through the kernel object.
+TEST_F(ExecGui, TheMailboxExampleStopsWhereItsCogHasReadTheMailbox) {
+  setenv("VIRK_TARGET", VIRK_BINARY_DIR "/apps/virk-target/virk-target", 1);
+  front = std::make_unique<qt::QtFrontEnd>(s);
+  front->Start();
+  SimulatorProcess board;
+  ASSERT_TRUE(StartSimulatedSession(s, board, VIRK_SOURCE_DIR "/examples/mailbox.spin"));
+  ASSERT_TRUE(s.debugger.client.Connected());
+  EXPECT_EQ(Field(StatusMessageField), "source updated");
+  front->Windows().Activate(MainWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+
+  constexpr int Clear = 0x011;  // wrlong zero, box: after the rdlong that found a request
+  const int row = RowOfAddress(Clear);
+  ASSERT_NE(s.listing.Row(row)->text[1].find("wrlong    zero, box"), std::string::npos)
+      << s.listing.Row(row)->text[1];
+  ClickRow(row);
+  Key(Qt::Key_F9);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(s.debugger.mirror.programCounter, Clear);
+  EXPECT_EQ(Field(StatusMessageField), "Break");
+
+  Main().Action(CmdRegisters)->trigger();
+  auto* window = front->Windows().Frame(RegisterViewer)->findChild<qt::RegisterViewerWindow*>();
+  ASSERT_NE(window, nullptr);
+  for (const char* label : {"value", "box"}) {
+    QTest::keyClicks(window->Entry(), label);
+    QTest::mouseClick(window->AddButton(), Qt::LeftButton);
+  }
+  QAbstractItemModel* rows = window->List()->model();
+  const auto text = [rows](int r, int column) { return rows->index(r, column).data().toString(); };
+  ASSERT_EQ(rows->rowCount(), 21);
+  int par = -1;
+  for (int r = 0; r < rows->rowCount(); ++r)
+    if (text(r, 0) == "PAR") par = r;
+  ASSERT_GE(par, 0);
+  // The mailbox lies in VAR, after the program's image, and the cog was started on it.
+  EXPECT_GT(text(par, 2).toInt(), 0x0010);
+  EXPECT_EQ(text(20, 0), "box");
+  EXPECT_EQ(text(20, 2), text(par, 2));
+  EXPECT_EQ(text(19, 0), "value");
+  EXPECT_EQ(text(19, 2), "1");  // the Spin side's first request
+
+  // Round again: F5 carries out the instruction under the breakpoint, F5 runs to it again, where
+  // the Spin side has asked with the answer, twice the request.
+  for (const char* status : {"Step", "Run.."}) {
+    front->Windows().Activate(MainWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Field(StatusMessageField), status);
+    ASSERT_TRUE(WaitStopped());
+  }
+  EXPECT_EQ(s.debugger.mirror.programCounter, Clear);
+  EXPECT_EQ(text(19, 2), "2");
+  CloseLink(s);
+  unsetenv("VIRK_TARGET");
+}
+
 // The simulated board ends by itself: an "Error" box says how, and the status bar
 // keeps "COM port lost".
 TEST_F(ExecGui, ABoardThatEndsIsNamedInAnErrorBox) {

@@ -234,5 +234,58 @@ TEST(CliLink, BoardBuildsLoadsAndDebugsTheSource) {
   EXPECT_EQ(refused.err.find("virk-cli: resetting"), std::string::npos) << refused.err;
 }
 
+// --board with a program of objects: compiled as `build` compiles it, and the debugged cog is the
+// one the program starts through the kernel object, with the mailbox (the first long of VAR) as PAR.
+TEST(CliLink, BoardDebugsTheCogTheProgramStartsThroughTheKernel) {
+  sim::test::TempDir dir;
+  const std::string source = VIRK_SOURCE_DIR "/examples/mailbox.spin";
+  const CliRun built = RunCli({"build", source, "-o", (dir.Path() / "mailbox.binary").string()});
+  ASSERT_EQ(built.code, 0) << built.err;
+  const std::string variables = "variables at $";
+  const std::size_t at = built.out.find(variables);
+  ASSERT_NE(at, std::string::npos) << built.out;
+  const std::uint32_t vbase = std::stoul(built.out.substr(at + variables.size(), 4), nullptr, 16);
+
+  sim::test::TargetProcess board({"--boot", "--fast"});
+  const std::string device = board.ReadDevice();
+  ASSERT_FALSE(device.empty());
+  const CliRun run = RunCli({"--board", device, source, "registers", "state"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  char par[40];
+  std::snprintf(par, sizeof par, "PAR\t$%08X\t%u\n", vbase, vbase);
+  EXPECT_NE(run.out.find(par), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Field1\tsource updated\n"), std::string::npos) << run.out;
+  // The image the board booted is the compiled program's, not the boot method's.
+  EXPECT_NE(
+      board.Stderr().find(std::to_string(Slurp(dir.Path() / "mailbox.binary").size()) + " bytes of program"),
+      std::string::npos)
+      << board.Stderr();
+}
+
+// A program with Spin methods that starts no cog through the kernel runs, on a board and on the
+// simulated board, and field 1 says there is nothing to debug instead of the box of a silent kernel.
+TEST(CliLink, AProgramThatStartsNoKernelCogRunsWithNothingToDebug) {
+  sim::test::TempDir dir;
+  const std::string text = "VAR\n  long n\n\nPUB main\n  repeat\n    n++\n";
+  const auto source = dir.Write("count.spin", std::vector<std::uint8_t>(text.begin(), text.end())).string();
+  sim::test::TargetProcess board({"--boot", "--fast"});
+  const std::string device = board.ReadDevice();
+  ASSERT_FALSE(device.empty());
+  for (const std::vector<std::string>& start : {std::vector<std::string>{"--board", device, source},
+                                                std::vector<std::string>{"--simulate", source}}) {
+    std::vector<std::string> args = start;
+    args.push_back("state");
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.code, 0) << start[0] << run.err;
+    EXPECT_NE(
+        run.out.find("Field1\tNo cog was started through the debug kernel object (its start or startcog): "
+                     "the program runs, with nothing to debug\n"),
+        std::string::npos)
+        << start[0] << ": " << run.out;
+    EXPECT_EQ(run.err.find("Error"), std::string::npos) << start[0] << ": " << run.err;
+  }
+  EXPECT_NE(board.Stderr().find("loaded RAM and booted it"), std::string::npos) << board.Stderr();
+}
+
 }  // namespace
 }  // namespace virk::test
