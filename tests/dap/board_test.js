@@ -80,15 +80,25 @@ test('a board launch compiles the program, loads it and debugs the cog it starts
     assert.deepStrictEqual([...Buffer.from(hub.body.data, 'base64')], [2, 0, 0, 0]);
   }));
 
-test('a board launch of a program that starts no cog through the kernel says there is nothing to debug', () =>
+// The same words as virk-cli's field 1, on the board and on the simulated board.
+test('a launch of a program that starts no cog through the kernel says there is nothing to debug', () =>
   withBoard(async (dc, device) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'virk-board-'));
     try {
       const source = path.join(dir, 'count.spin');
       fs.writeFileSync(source, 'VAR\n  long n\n\nPUB main\n  repeat\n    n++\n');
+      // assert.rejects tests a pattern against the error as a string, "Error: " first.
+      const nothing = /^Error: No cog was started through the debug kernel object \(its start or startcog\): the program runs, with nothing to debug$/;
       await dc.initializeRequest();
-      await assert.rejects(dc.launchRequest({ board: device, source }),
-        /^Error: No cog was started through the debug kernel object \(its start or startcog\): the program runs, with nothing to debug$/);
+      await assert.rejects(dc.launchRequest({ board: device, source }), nothing);
+      const simulated = client();
+      await simulated.start();
+      try {
+        await simulated.initializeRequest();
+        await assert.rejects(simulated.launchRequest({ simulate: source }), nothing);
+      } finally {
+        await simulated.stop();
+      }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }

@@ -142,7 +142,12 @@ void LoadSequence(Session& s, LoadStart start) {
 
   LoadListing(s);
   const bool noKernelCog = dump == DumpOutcome::Unanswered && s.sourceHasSpin;
-  if (dump == DumpOutcome::Unanswered && !noKernelCog) ShowDumpFailure(s);
+  if (dump == DumpOutcome::Unanswered && !noKernelCog) {
+    // The box as any load shows it; field 1 says what the listing said, as it would have then.
+    const std::string listed = s.ui.Status(StatusMessageField);
+    ShowDumpFailure(s);
+    s.ui.SetStatus(StatusMessageField, listed);
+  }
   // A new listing brings its own breakpoints: its marks and the words planted in the cog.
   TakeBreakpointsFromListing(s);
 
