@@ -1,5 +1,6 @@
 #include "spinc/program_build.h"
 
+#include "core/source_text.h"
 #include "files/read_file.h"
 
 namespace virk::spinc {
@@ -13,7 +14,14 @@ constexpr std::string_view NoPublicMethod = "the top object has no PUB method";
 BuildResult BuildProgramText(std::string_view bytes, const std::filesystem::path& source,
                              const CompileOptions& options) {
   auto compiled = CompileText(bytes, source, options);
-  const auto assembled = pasm::AssembleForDebugImage(bytes, source);
+  const SourceText text(bytes);
+  auto plain = pasm::Assemble(text.ChipText(), source.string(), source.parent_path());
+  // Spin methods or objects of its own put the DAT after their table.
+  const bool spin = plain && plain->datOffset > 4;
+  // A fault in a source's Spin is the program's, also where the boot method would run its DAT: that
+  // image would boot something else than what was written.
+  if (spin && !compiled && compiled.error().message != NoPublicMethod) return Failure{compiled.error()};
+  const auto assembled = spin || !plain ? std::move(plain) : pasm::AssembleForDebugImage(bytes, source);
   ProgramBuild build;
   if (assembled) build.constants = assembled->constants;
   // A program with objects (the kernel object among them) is compiled as written; one object whose
