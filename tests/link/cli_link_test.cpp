@@ -238,28 +238,38 @@ TEST(CliLink, BoardBuildsLoadsAndDebugsTheSource) {
 // one the program starts through the kernel object, with the mailbox (the first long of VAR) as PAR.
 TEST(CliLink, BoardDebugsTheCogTheProgramStartsThroughTheKernel) {
   sim::test::TempDir dir;
-  const std::string source = VIRK_SOURCE_DIR "/examples/mailbox.spin";
-  const CliRun built = RunCli({"build", source, "-o", (dir.Path() / "mailbox.binary").string()});
-  ASSERT_EQ(built.code, 0) << built.err;
-  const std::string variables = "variables at $";
-  const std::size_t at = built.out.find(variables);
-  ASSERT_NE(at, std::string::npos) << built.out;
-  const std::uint32_t vbase = std::stoul(built.out.substr(at + variables.size(), 4), nullptr, 16);
+  const std::string mailbox = VIRK_SOURCE_DIR "/examples/mailbox.spin";
+  // The same program with its cog started in cog 5 by startcog.
+  std::string text = Slurp(mailbox);
+  const std::string start = "debug.start(@kernel, @request)";
+  ASSERT_NE(text.find(start), std::string::npos);
+  text.replace(text.find(start), start.size(), "debug.startcog(5, @kernel, @request)");
+  const std::string startcog =
+      dir.Write("startcog.spin", std::vector<std::uint8_t>(text.begin(), text.end()));
 
   sim::test::TargetProcess board({"--boot", "--fast"});
   const std::string device = board.ReadDevice();
   ASSERT_FALSE(device.empty());
-  const CliRun run = RunCli({"--board", device, source, "registers", "state"});
-  ASSERT_EQ(run.code, 0) << run.err;
-  char par[40];
-  std::snprintf(par, sizeof par, "PAR\t$%08X\t%u\n", vbase, vbase);
-  EXPECT_NE(run.out.find(par), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Field1\tsource updated\n"), std::string::npos) << run.out;
-  // The image the board booted is the compiled program's, not the boot method's.
-  EXPECT_NE(
-      board.Stderr().find(std::to_string(Slurp(dir.Path() / "mailbox.binary").size()) + " bytes of program"),
-      std::string::npos)
-      << board.Stderr();
+  for (const std::string& source : {mailbox, startcog}) {
+    const std::string image = (dir.Path() / "program.binary").string();
+    const CliRun built = RunCli({"build", source, "-o", image});
+    ASSERT_EQ(built.code, 0) << built.err;
+    const std::string variables = "variables at $";
+    const std::size_t at = built.out.find(variables);
+    ASSERT_NE(at, std::string::npos) << built.out;
+    const std::uint32_t vbase = std::stoul(built.out.substr(at + variables.size(), 4), nullptr, 16);
+
+    const CliRun run = RunCli({"--board", device, source, "registers", "state"});
+    ASSERT_EQ(run.code, 0) << source << run.err;
+    char par[40];
+    std::snprintf(par, sizeof par, "PAR\t$%08X\t%u\n", vbase, vbase);
+    EXPECT_NE(run.out.find(par), std::string::npos) << source << run.out;
+    EXPECT_NE(run.out.find("Field1\tsource updated\n"), std::string::npos) << source << run.out;
+    // The image the board booted is the compiled program's, not the boot method's.
+    EXPECT_NE(board.Stderr().find(std::to_string(Slurp(image).size()) + " bytes of program"),
+              std::string::npos)
+        << board.Stderr();
+  }
 }
 
 // A program with Spin methods that starts no cog through the kernel runs, on a board and on the
