@@ -246,10 +246,15 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
       if (!image) return "cannot write the built image: " + errors_.back();
       boots = *image;
     } else {
-      // A source that cannot boot still runs its first org under the simulator's own kernel.
+      // A source that cannot boot still runs its first org under the simulator's own kernel, as
+      // virk-target runs it; the console says why.
       const pasm::AssembleResult assembled = pasm::AssembleFile(plan.path);
       if (!assembled) return assembled.error().Text();
       constants_ = assembled->constants;
+      const pasm::Diagnostic& fault = built.error();
+      Output((fault.line == 0 ? fault.file + ": " + fault.message : fault.Text()) +
+                 "; the simulator's own kernel runs the first org instead",
+             "stderr");
     }
     s_.services.board = &board_;
     if (!PutOnSimulatedBoard(s_, boots))
