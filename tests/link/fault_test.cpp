@@ -231,6 +231,9 @@ TEST_F(FaultTest, ExtraBytesAfterAnswersAreHarmless) {
   Connect();
   peer.SetExtraBytes(3000);
   Exchange();
+  // Junk still coming after the next request is sent cannot be told from its answer;
+  // junk that has come by then must not reach the mirror, however long it is.
+  ASSERT_TRUE(peer.WaitSent(5000));
   Exchange();
   EXPECT_TRUE(s.debugger.client.Connected());
   EXPECT_FALSE(watched.overrun);
