@@ -33,6 +33,9 @@ constexpr virk::apps::ProgramText Program{
     "  --wait-notes       tell each WAITCNT of the debugged cog on standard output after the\n"
     "                     terminal's path: \"waitcnt ADDR CLOCKS HZ\" when it begins, \"waitcnt none\"\n"
     "                     when it ends (lines that would block are dropped)\n"
+    "  --control PATH     answer requests about the whole chip on a Unix socket at PATH, beside\n"
+    "                     the kernel's line: one request a line, \"NAME [ARG]...\"; each answer is\n"
+    "                     \"ok COUNT\" and COUNT lines, or \"error TEXT\". \"requests\" lists them\n"
     "  --cog-offset ADDR  do not boot the image: load the cog from hub address ADDR\n"
     "  --par VALUE        start a cog image with PAR = VALUE (default 0)\n"
     "  --debug-cog N      debug cog N (0 to 7): in a program that boots, the first start of cog N\n"
@@ -132,6 +135,8 @@ int main(int argc, char** argv) {
       target.speed = virk::Speed::Fast;
     } else if (arg == "--wait-notes") {
       target.waitNotes = 1;  // standard output, after the terminal's path
+    } else if (arg == "--control") {
+      target.control = value(arg);
     } else if (arg == "--cog-offset") {
       load.cogOffset = number(arg);
     } else if (arg == "--par") {

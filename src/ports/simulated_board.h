@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -26,6 +27,12 @@ class SimulatedBoard {
   // While the cog runs: the WAITCNT it sits in, as the board last told; none when it
   // sits in none or the board cannot tell.
   [[nodiscard]] virtual std::optional<BoardCounterWait> CounterWait() { return std::nullopt; }
+  // One request on the board's control channel, which answers about the whole chip beside the
+  // kernel's line (docs/control-channel.md): the answer's lines, or why there are none.
+  [[nodiscard]] virtual Result<std::vector<std::string>, std::string> Control(const std::string& request) {
+    (void)request;
+    return Failure{std::string("this board has no control channel")};
+  }
 };
 
 }  // namespace virk

@@ -88,6 +88,10 @@ class Board {
   };
   [[nodiscard]] std::optional<CounterWait> DebuggedCogCounterWait() const;
 
+  // The whole chip, for the control channel's requests between two runs.
+  [[nodiscard]] Propeller& Chip() { return chip_; }
+  [[nodiscard]] const Propeller& Chip() const { return chip_; }
+
  private:
   Board() = default;
 

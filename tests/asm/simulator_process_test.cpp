@@ -51,8 +51,11 @@ TEST_F(SimulatorProcessTest, ReturnsTheFirstLineAndPassesTheSource) {
   EXPECT_EQ(*r, "/dev/pts/77");
   EXPECT_TRUE(p.Running());
   std::ifstream in(seen);
-  // The notes of the cog's waits are asked for; the source comes last, as one argument.
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "--wait-notes|my program.spin|");
+  // The notes of the cog's waits and a control socket of the run's own are asked for; the
+  // source comes last, as one argument.
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "--wait-notes|--control|" + p.ControlPath() + "|my program.spin|");
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(p.ControlPath()).parent_path()));
   p.Stop();
   EXPECT_FALSE(p.Running());
 }
@@ -67,7 +70,7 @@ TEST_F(SimulatorProcessTest, StopEndsAChildThatIgnoresTerm) {
 
 TEST_F(SimulatorProcessTest, ANewProgramReplacesTheBoardOnlyOnceItRuns) {
   const auto pids = dir_ / "pids";
-  Script("[ \"$2\" = bad.spin ] && exit 2\necho $$ >> '" + pids.string() +
+  Script("[ \"$4\" = bad.spin ] && exit 2\necho $$ >> '" + pids.string() +
          "'\necho /dev/pts/$$\nexec sleep 30\n");
   SimulatorProcess p;
   const auto first = p.Start("a.spin");

@@ -29,6 +29,9 @@ namespace {
 
 constexpr auto StartTimeout = std::chrono::seconds(10);
 constexpr auto StopTimeout = std::chrono::milliseconds(1000);
+// The board answers between two slices of its run, each far shorter than this.
+constexpr auto ControlTimeout = std::chrono::seconds(5);
+constexpr const char* ControlSocketName = "control";
 
 bool IsExecutable(const std::filesystem::path& p) {
   std::error_code ec;
@@ -76,6 +79,8 @@ Result<std::string, std::string> SimulatorProcess::Start(const std::string& sour
   Stop();
   std::swap(pid_, next.pid_);
   std::swap(output_, next.output_);
+  std::swap(controlDir_, next.controlDir_);
+  std::swap(control_, next.control_);
   pendingNotes_.clear();
   wait_.reset();
   return started;
@@ -85,13 +90,22 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
   const std::string program = FindSimulatorProgram();
   if (program.empty()) return Failure{"virk-target not found (set VIRK_TARGET or PATH)"};
   if (!IsExecutable(program)) return Failure{"virk-target not found: " + program};
+  std::string dir = (std::filesystem::temp_directory_path() / "virk-target-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return Failure{std::string("mkdtemp: ") + std::strerror(errno)};
+  controlDir_ = dir;
+  const std::string controlPath = dir + "/" + ControlSocketName;
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return Failure{std::string("pipe: ") + std::strerror(errno)};
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    Stop();
+    return Failure{std::string("pipe: ") + std::strerror(errno)};
+  }
 
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are allowed.
   static char waitNotes[] = "--wait-notes";  // the notes of the cog's waits, after the path
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), waitNotes};
+  static char control[] = "--control";
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), waitNotes, control,
+                             const_cast<char*>(controlPath.c_str())};
   for (const std::string& option : options_) argv.push_back(const_cast<char*>(option.c_str()));
   argv.push_back(const_cast<char*>(source.c_str()));
   argv.push_back(nullptr);
@@ -100,6 +114,7 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
   if (pid < 0) {
     close(pipeFds[0]);
     close(pipeFds[1]);
+    Stop();
     return Failure{std::string("fork: ") + std::strerror(errno)};
   }
   if (pid == 0) {
@@ -172,6 +187,24 @@ void SimulatorProcess::Stop() {
   }
   pendingNotes_.clear();
   wait_.reset();
+  control_->Close();
+  if (!controlDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(controlDir_, ec);
+    controlDir_.clear();
+  }
+}
+
+std::string SimulatorProcess::ControlPath() const {
+  return controlDir_.empty() ? std::string() : controlDir_ + "/" + ControlSocketName;
+}
+
+Result<std::vector<std::string>, std::string> SimulatorProcess::Control(const std::string& request) {
+  if (pid_ <= 0) return Failure{std::string("the simulated board is not running")};
+  if (!control_->Connected()) {
+    if (auto connected = control_->Connect(ControlPath()); !connected) return Failure{connected.error()};
+  }
+  return control_->Request(request, ControlTimeout);
 }
 
 std::optional<BoardCounterWait> SimulatorProcess::CounterWait() {

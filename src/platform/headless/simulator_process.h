@@ -2,10 +2,11 @@
 
 // The simulated target as a child process for one run of the debugger.
 //
-// virk-target --wait-notes SOURCE assembles SOURCE, opens a pseudo-terminal and
+// virk-target --wait-notes --control PATH SOURCE assembles SOURCE, opens a pseudo-terminal and
 // prints the path of its device as the first line of its standard output; after
 // it come only the notes of the debugged cog's WAITCNTs. Its standard error stays the caller's, so that its
-// faults (an assembly error, say) reach the user.
+// faults (an assembly error, say) reach the user. PATH, a socket in a directory of this run's
+// own, carries the control channel's requests.
 //
 // The program is looked for, in this order:
 //   1. the path in the environment variable VIRK_TARGET;
@@ -14,6 +15,7 @@
 //   4. virk-target on PATH.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 
 #include <sys/types.h>
 
+#include "platform/headless/control_client.h"
 #include "ports/simulated_board.h"
 
 namespace virk {
@@ -49,12 +52,18 @@ class SimulatorProcess final : public SimulatedBoard {
   // From the wait notes virk-target writes after its device path, counted down by
   // the host's clock since the note came.
   [[nodiscard]] std::optional<BoardCounterWait> CounterWait() override;
+  // Over the running child's control socket, connected at the first request.
+  [[nodiscard]] Result<std::vector<std::string>, std::string> Control(const std::string& request) override;
+  // The running child's control socket; "" while none runs.
+  std::string ControlPath() const;
 
  private:
   [[nodiscard]] Result<std::string, std::string> Launch(const std::string& source);
 
   std::vector<std::string> options_;
   pid_t pid_ = -1;
+  std::string controlDir_;  // this child's own directory, for its control socket
+  std::unique_ptr<ControlClient> control_ = std::make_unique<ControlClient>();
   int output_ = -1;           // read end of the child's standard output
   std::string pendingNotes_;  // a note line not yet complete
   struct TimedWait {

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +15,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "platform/pty/control_server.h"
 #include "platform/pty/line_pacer.h"
 #include "platform/pty/note_writer.h"
 #include "platform/pty/pseudo_terminal.h"
@@ -111,6 +114,16 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     return 2;
   }
   sim::Board& board = **made;
+  // Ready before the device path goes out: a peer that has the path may ask at once.
+  std::unique_ptr<ControlServer> control;
+  if (options.control) {
+    auto listening = ControlServer::Listen(*options.control, sim::BoardRequests());
+    if (!listening) {
+      err << "virk-target: " << listening.error() << "\n";
+      return 2;
+    }
+    control = std::move(*listening);
+  }
   // The board's own time in milliseconds: the loader's timeouts and the pace of pin reports.
   const auto boardStart = SteadyClock::now();
   auto wallMs = [&] {
@@ -201,7 +214,9 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     if (const auto wake = board.WakeInMs(wallMs()))
       wait = std::min<nanoseconds>(wait, std::chrono::milliseconds(*wake));
     if (const auto byte = line.Wait(SteadyClock::now(), paced())) wait = std::min(wait, *byte);
-    pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), POLLIN, 0}};
+    std::vector<pollfd> fds = {
+        {signals.Fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), POLLIN, 0}};
+    if (control) control->AddPollFds(fds);
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
     if (wait != nanoseconds::max()) {
@@ -209,7 +224,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
       timeoutPtr = &timeout;
     }
-    if (ppoll(fds, 3, timeoutPtr, nullptr) < 0 && errno != EINTR) {
+    if (ppoll(fds.data(), fds.size(), timeoutPtr, nullptr) < 0 && errno != EINTR) {
       err << "virk-target: waiting for the line failed: " << std::strerror(errno) << "\n";
       return 2;
     }
@@ -227,6 +242,8 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
         board.Receive(std::span(buffer, static_cast<std::size_t>(n)), wallMs());
       }
     }
+    // Between two runs: the requests see the chip as it stands.
+    if (control) control->Serve(board, std::span(fds).subspan(3));
   }
   return 0;
 }

@@ -23,6 +23,8 @@ struct TargetOptions {
   // "waitcnt ADDR CLOCKS HZ" (hexadecimal address; the clocks left) or "waitcnt none".
   // Written without blocking: a reader that falls behind loses lines, never the board.
   int waitNotes = -1;
+  // Where to serve the control channel (a Unix socket; platform/pty/control_server.h), if at all.
+  std::optional<std::string> control;
 };
 
 // Makes the board once the terminal is ready, or says why it cannot.

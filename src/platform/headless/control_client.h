@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "base/result.h"
+#include "link/control_wire.h"
+
+namespace virk {
+
+// The debugger's end of virk-target's control channel: one request at a time, each answered
+// before the next goes.
+class ControlClient {
+ public:
+  ControlClient() = default;
+  ControlClient(const ControlClient&) = delete;
+  ControlClient& operator=(const ControlClient&) = delete;
+  ~ControlClient() { Close(); }
+
+  [[nodiscard]] Result<void, std::string> Connect(const std::string& path);
+  [[nodiscard]] bool Connected() const { return fd_ >= 0; }
+  // Sends `request` (one line, without its newline) and waits up to `timeout` for its answer. A
+  // channel that fails or keeps silent is closed: what it sends later would answer nothing.
+  [[nodiscard]] ControlAnswer Request(const std::string& request, std::chrono::milliseconds timeout);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  ControlAnswerReader reader_;
+};
+
+}  // namespace virk

@@ -1,0 +1,90 @@
+// The control channel's requests against a board, as virk-target hands it to them.
+#include "sim/control.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/board.h"
+#include "sim/sim_test_support.h"
+
+namespace virk::sim::test {
+namespace {
+
+std::unique_ptr<Board> CogBoard(const std::vector<std::uint32_t>& image) {
+  auto program = ProgramFromCogImage(image, {});
+  EXPECT_TRUE(program);
+  auto board = Board::Running(*program, {});
+  EXPECT_TRUE(board);
+  return std::move(*board);
+}
+
+TEST(ControlRequests, CogRamGivesEveryLongOfTheNamedCog) {
+  std::vector<std::uint32_t> image(496);
+  for (std::uint32_t a = 0; a < image.size(); ++a) image[a] = 0xA5000000u | a;
+  const auto board = CogBoard(image);
+  const int cog = board->Chip().Watched();
+  ASSERT_GE(cog, 0);
+  board->Chip().CogAt(cog).Poke(reg::Outa, 0x1234);
+  const ControlTable table = BoardRequests();
+  for (const std::string& arg :
+       {std::to_string(cog), "$" + std::to_string(cog), "0x" + std::to_string(cog)}) {
+    const auto answer = table.Answer(*board, "cog-ram " + arg);
+    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_EQ(answer->size(), 512u);
+    EXPECT_EQ((*answer)[0], "A5000000");
+    EXPECT_EQ((*answer)[0x1EF], "A50001EF");
+    EXPECT_EQ((*answer)[reg::Outa], "00001234");
+  }
+  // Another cog that never ran holds zeros.
+  const auto other = table.Answer(*board, "cog-ram " + std::to_string((cog + 1) % 8));
+  ASSERT_TRUE(other);
+  EXPECT_EQ((*other)[5], "00000000");
+}
+
+TEST(ControlRequests, BadRequestsSayWhy) {
+  const auto board = CogBoard(std::vector<std::uint32_t>(496, 0));
+  const ControlTable table = BoardRequests();
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"", "empty request"},
+      {"   ", "empty request"},
+      {"nonsense", "unknown request 'nonsense' (try 'requests')"},
+      {"cog-ram", "cog-ram takes a cog, 0 to 7"},
+      {"cog-ram 1 2", "cog-ram takes a cog, 0 to 7"},
+      {"cog-ram 8", "cog-ram takes a cog, 0 to 7, not 8"},
+      {"cog-ram -1", "cog-ram takes a number, not '-1'"},
+      {"cog-ram 0x", "cog-ram takes a number, not '0x'"},
+      {"requests now", "requests takes no arguments"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = table.Answer(*board, c.line);
+    ASSERT_FALSE(answer) << c.line;
+    EXPECT_EQ(answer.error(), c.error) << c.line;
+  }
+}
+
+TEST(ControlRequests, RequestsListsEveryHandlerAddedAndALaterOneReplacesItsName) {
+  const auto board = CogBoard(std::vector<std::uint32_t>(496, 0));
+  ControlTable table = BoardRequests();
+  table.Add("echo", "echo WORD...: the words",
+            [](Board&, std::span<const std::string> args) -> ControlAnswer {
+              return std::vector<std::string>(args.begin(), args.end());
+            });
+  auto list = table.Answer(*board, "requests");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), table.Entries().size() + 1);
+  EXPECT_EQ(list->front().rfind("requests", 0), 0u);
+  EXPECT_EQ(list->back(), "echo WORD...: the words");
+  auto echoed = table.Answer(*board, "echo a b");
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(*echoed, (std::vector<std::string>{"a", "b"}));
+
+  table.Add("echo", "echo: nothing",
+            [](Board&, std::span<const std::string>) -> ControlAnswer { return std::vector<std::string>{}; });
+  EXPECT_EQ(table.Answer(*board, "requests")->size(), list->size());
+  EXPECT_TRUE(table.Answer(*board, "echo a b")->empty());
+}
+
+}  // namespace
+}  // namespace virk::sim::test
