@@ -17,13 +17,19 @@ constexpr std::uint32_t RDLONG = 0b000010, WRLONG = 0b000010, ROL = 0b001001, MO
                         DJNZ = 0b111001;
 constexpr double Clock = 80e6;
 
-void RunCog(benchmark::State& state, std::initializer_list<std::uint32_t> code) {
+// Counting: each address's instructions and clocks (the listing's profile column), off as the
+// board starts.
+enum class Counting { Off, On };
+
+void RunCog(benchmark::State& state, std::initializer_list<std::uint32_t> code,
+            Counting counting = Counting::Off) {
   virk::sim::Propeller chip;
   std::array<std::uint32_t, 496> image{};
   std::copy(code.begin(), code.end(), image.begin() + 12);
   image[100] = 0x100;  // hub pointer for the mixed program
   chip.StartCog(1, image, 0, 0);
   chip.CogAt(1).pc = 12;
+  chip.CogAt(1).SetProfiling(counting == Counting::On);
   std::uint64_t instructions = 0;
   for (auto _ : state) instructions += chip.CogAt(1).RunUntil(chip.CogAt(1).time + (1u << 22));
   state.counters["instructions/s"] =
@@ -38,20 +44,25 @@ BENCHMARK(BM_AddDjnzLoop);
 
 // Arithmetic with flags, logic, a shift, a conditional move, a hub read and the loop jump, on
 // registers clear of the code.
-void BM_MixedProgram(benchmark::State& state) {
-  RunCog(state, {
-                    Word(ADD, WR | WZ | WC, 40, 41),                       // ADD 40, 41 WZ, WC
-                    Word(XOR, WR | IMM, 41, 0x55),                         // XOR 41, #$55
-                    Word(ROL, WR | IMM | WC, 42, 3),                       // ROL 42, #3 WC
-                    Word(MUXC, WR | IMM, 43, 1),                           // MUXC 43, #1
-                    Word(CMPS, WC, 40, 42),                                // CMPS 40, 42 WC
-                    (Word(MOV, WR, 44, 40) & ~(0xFu << 18)) | 0xCu << 18,  // IF_C MOV 44, 40
-                    Word(RDLONG, WR, 45, 100),                             // RDLONG 45, 100
-                    Word(MOVS, WR | IMM, 46, 7),                           // MOVS 46, #7
-                    Word(DJNZ, WR | IMM, 47, 12),                          // DJNZ 47, #12
-                });
+void MixedProgram(benchmark::State& state, Counting counting) {
+  RunCog(state,
+         {
+             Word(ADD, WR | WZ | WC, 40, 41),                       // ADD 40, 41 WZ, WC
+             Word(XOR, WR | IMM, 41, 0x55),                         // XOR 41, #$55
+             Word(ROL, WR | IMM | WC, 42, 3),                       // ROL 42, #3 WC
+             Word(MUXC, WR | IMM, 43, 1),                           // MUXC 43, #1
+             Word(CMPS, WC, 40, 42),                                // CMPS 40, 42 WC
+             (Word(MOV, WR, 44, 40) & ~(0xFu << 18)) | 0xCu << 18,  // IF_C MOV 44, 40
+             Word(RDLONG, WR, 45, 100),                             // RDLONG 45, 100
+             Word(MOVS, WR | IMM, 46, 7),                           // MOVS 46, #7
+             Word(DJNZ, WR | IMM, 47, 12),                          // DJNZ 47, #12
+         },
+         counting);
 }
+void BM_MixedProgram(benchmark::State& state) { MixedProgram(state, Counting::Off); }
 BENCHMARK(BM_MixedProgram);
+void BM_MixedProgramCounted(benchmark::State& state) { MixedProgram(state, Counting::On); }
+BENCHMARK(BM_MixedProgramCounted);
 
 // A program of Spin code and `count` drivers, booted as the chip boots it: the top object's method
 // starts `driver` `count` times with COGNEW, each with a mailbox of two longs in DAT for PAR, and

@@ -44,6 +44,10 @@ enum CommandId : int {
   // The sources opened last, newest first; a slot without one is hidden.
   CmdRecentFile1 = 34,
   CmdRecentFile4 = 37,
+  // What only a simulated board shows: all eight cogs.
+  CmdCogs = 38,
+  // The listing's column of execution counts and clocks.
+  CmdProfileColumn = 39,
 };
 inline constexpr int RecentFileCount = CmdRecentFile4 - CmdRecentFile1 + 1;
 

@@ -6,7 +6,7 @@
 
 namespace virk {
 
-inline constexpr int CommandCount = 38;
+inline constexpr int CommandCount = 40;
 
 // What the cog is doing, as the window shows it beside the messages.
 enum class CogActivity { NoLink, Stopped, Running };
@@ -69,6 +69,13 @@ class UiState {
     activity_ = activity;
     if (observer_) observer_->ActivityChanged();
   }
+  // Why a command is disabled, for its menu entry's tip; "" for none.
+  const std::string& Tip(int command) const { return tips_[static_cast<std::size_t>(command)]; }
+  void SetTip(int command, std::string tip) {
+    if (Tip(command) == tip) return;
+    tips_[static_cast<std::size_t>(command)] = std::move(tip);
+    if (observer_) observer_->MenuChanged(command);
+  }
   const std::string& Caption(int command) const { return captions_[static_cast<std::size_t>(command)]; }
   void SetCaption(int command, std::string caption) {
     captions_[static_cast<std::size_t>(command)] = std::move(caption);
@@ -90,6 +97,7 @@ class UiState {
   std::array<bool, CommandCount> disabled_{};
   CogActivity activity_ = CogActivity::NoLink;
   std::array<std::string, CommandCount> captions_{};
+  std::array<std::string, CommandCount> tips_{};
 };
 
 }  // namespace virk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ports/clock.h"
+#include "ports/cogs_view.h"
 #include "ports/desktop.h"
 #include "ports/serial_device.h"
 #include "ports/simulated_board.h"
@@ -18,6 +19,8 @@ struct Services {
   // A simulated board the user may switch to (File > Simulate...); none where the
   // front end has no simulator to start.
   SimulatedBoard* simulator = nullptr;
+  // The Cogs window; none where the front end has no windows.
+  CogsView* cogs = nullptr;
 };
 
 }  // namespace virk

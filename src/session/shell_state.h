@@ -7,6 +7,7 @@
 #include "core/colours.h"
 #include "core/debug_state.h"
 #include "ports/serial_device.h"
+#include "viewers/profile_table.h"
 
 namespace virk {
 
@@ -103,6 +104,8 @@ struct ShellState {
   int listingWidth = 650;
   int listingHeight = 470;
   AboutScreen about;
+  // The debugged cog's counts as the profile column last read them.
+  CogProfile profile{};
 
   Launcher* launcher = nullptr;
   Observer* observer = nullptr;

@@ -52,6 +52,11 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   Step();
   std::uint64_t count = resumes ? 0 : 1;
   while (time < until && !Trapped() && wait_ == CogWait::None && !stopRequested) {
+    if (profile_) [[unlikely]] {
+      ProfiledStep(NoAddress);
+      ++count;
+      continue;
+    }
     if (prefetchStale_ != NoAddress) [[unlikely]] {
       // Fetch finds the word that was fetched before the last instruction wrote over it.
       const std::uint64_t start = time;
@@ -81,6 +86,35 @@ std::uint64_t Cog::RunUntil(std::uint64_t until) {
   }
   runUntil_ = 0;
   return count;
+}
+
+void Cog::SetProfiling(bool on) {
+  if (!on) {
+    profile_.reset();
+  } else if (!profile_) {
+    profile_ = std::make_unique<Profile>();
+  }
+}
+
+void Cog::ProfiledStep(std::uint32_t word) {
+  // A wait re-tried goes on with the instruction that began it.
+  if (wait_ == CogWait::None) {
+    profilePc_ = pc;
+    profileFrom_ = time;
+  }
+  if (word == NoAddress) {
+    StepPlain();
+  } else {
+    StepWordPlain(word);
+  }
+  CountDone();
+}
+
+void Cog::CountDone() {
+  // A break the debugger planted ends in its kernel's range or leaves its return address.
+  if (wait_ != CogWait::None || breakReturn != NoAddress || pc < trapBelow) return;
+  profile_->count[profilePc_] += 1;
+  profile_->clocks[profilePc_] += time - profileFrom_;
 }
 
 void Cog::FollowCounters(std::uint64_t at, std::uint32_t atPc, std::uint32_t atFlags, std::uint64_t started) {
@@ -266,6 +300,8 @@ void Cog::PinsChanged(std::uint64_t now, std::uint32_t before) {
   if (now > time + 3) time = now - 3;
   Execute(waitWord_);
   if (counterWork_) FinishCounters(time - start);
+  if (profile_) [[unlikely]]
+    CountDone();
 }
 
 std::uint64_t Cog::VideoFrameClocks() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "sim/bus.h"
@@ -98,21 +99,33 @@ class alignas(64) Cog {
 
   // Carries out the instruction at pc (or re-tries a blocked wait).
   void Step() {
-    if (wait_ != CogWait::None) {
-      // A wait that is still not over sets itself again.
-      wait_ = CogWait::None;
-      StepWord(waitWord_);
-    } else {
-      StepFetched();
+    if (profile_) [[unlikely]] {
+      ProfiledStep(NoAddress);
+      return;
     }
+    StepPlain();
   }
   // Carries out `word` in place of the instruction at pc, as one step.
   void StepWord(std::uint32_t word) {
-    const std::uint64_t start = time;
-    Execute(word);
-    if (counterWork_) [[unlikely]] {
-      FinishCounters(time - start);
+    if (profile_) [[unlikely]] {
+      ProfiledStep(word);
+      return;
     }
+    StepWordPlain(word);
+  }
+
+  // Each cog address's instructions carried out and the clocks they took, waits for the hub,
+  // the pins and the counter included; an instruction counts once it is done. A break the
+  // debugger planted is no instruction of the program's.
+  struct Profile {
+    std::array<std::uint64_t, CogLongs> count{};
+    std::array<std::uint64_t, CogLongs> clocks{};
+  };
+  // Counting costs a single step per instruction, so it is off until asked for.
+  void SetProfiling(bool on);
+  const Profile* Profiling() const { return profile_.get(); }
+  void ClearProfile() {
+    if (profile_) *profile_ = {};
   }
   // The next fetch reads RAM afresh (after the kernel moved the program counter).
   void Refetch() { prefetchStale_ = NoAddress; }
@@ -149,6 +162,8 @@ class alignas(64) Cog {
     counted_.end = 0;
   }
   CogWait Waiting() const { return wait_; }
+  // The instruction a wait re-tries (Waiting() is not None).
+  std::uint32_t WaitWord() const { return waitWord_; }
   // The clock of the cog's next access to something other cogs share: the hub slot it waits for,
   // else the start of its next instruction.
   std::uint64_t NextSharedClock() const { return wait_ == CogWait::Hub ? HubSlot() : time; }
@@ -402,8 +417,28 @@ class alignas(64) Cog {
   // (The parts one by one: the whole state would go through memory.)
   void FollowCounters(std::uint64_t at, std::uint32_t atPc, std::uint32_t atFlags, std::uint64_t started);
   void SetCounterWork(bool due);
+  void StepPlain() {
+    if (wait_ != CogWait::None) {
+      // A wait that is still not over sets itself again.
+      wait_ = CogWait::None;
+      StepWordPlain(waitWord_);
+    } else {
+      StepFetched();
+    }
+  }
+  void StepWordPlain(std::uint32_t word) {
+    const std::uint64_t start = time;
+    Execute(word);
+    if (counterWork_) [[unlikely]] {
+      FinishCounters(time - start);
+    }
+  }
+  // A step that counts (word: NoAddress for the instruction at pc).
+  void ProfiledStep(std::uint32_t word);
+  // Counts the instruction ProfiledStep began, once it is done.
+  void CountDone();
   // Step without a wait to re-try.
-  void StepFetched() { StepWord(Fetch(pc)); }
+  void StepFetched() { StepWordPlain(Fetch(pc)); }
   // The word the cog fetched from `address` while the previous instruction ran, before that one
   // wrote its result: code that changes the very next instruction still runs the old one.
   std::uint32_t Fetch(std::uint32_t address) {
@@ -473,6 +508,10 @@ class alignas(64) Cog {
   // Bytes other cogs wait to reach at slots before this cog's run goes past hubHorizon.
   std::array<HubFence, 7> fences_{};
   std::size_t fenceCount_ = 0;
+  // While counting: the counts, and where and when the instruction under way began.
+  std::unique_ptr<Profile> profile_;
+  std::uint32_t profilePc_ = 0;
+  std::uint64_t profileFrom_ = 0;
 };
 
 }  // namespace virk::sim

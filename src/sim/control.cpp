@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sim/board.h"
+#include "sim/cog_states.h"
 
 namespace virk::sim {
 
@@ -83,10 +84,59 @@ ControlAnswer CogRam(Board& board, std::span<const std::string> args) {
   return lines;
 }
 
+// Every cog's mode, program counter and state (sim/cog_states.h), one a line.
+ControlAnswer Cogs(Board& board, std::span<const std::string> args) {
+  if (!args.empty()) return Failure{std::string("cogs takes no arguments")};
+  std::vector<std::string> lines;
+  for (int id = 0; id < CogCount; ++id) lines.push_back(CogStateLine(board.Chip(), id));
+  return lines;
+}
+
+// profile on|off|reset: counting in every cog; profile [COG]: the counts of COG (by default the
+// debugged cog), "AAA\tCOUNT\tCLOCKS" for each address that ran.
+ControlAnswer ProfileRequest(Board& board, std::span<const std::string> args) {
+  Propeller& chip = board.Chip();
+  if (args.size() == 1 && (args[0] == "on" || args[0] == "off" || args[0] == "reset")) {
+    for (int id = 0; id < CogCount; ++id) {
+      Cog& cog = chip.CogAt(id);
+      if (args[0] == "reset") {
+        cog.ClearProfile();
+      } else {
+        cog.SetProfiling(args[0] == "on");
+      }
+    }
+    return std::vector<std::string>{};
+  }
+  int id = chip.Watched();
+  if (!args.empty()) {
+    const auto cog = CogArgument("profile", args);
+    if (!cog) return Failure{"profile takes on, off, reset or a cog, 0 to 7"};
+    id = *cog;
+  }
+  if (id < 0) return Failure{std::string("profile: no cog is debugged; name one, 0 to 7")};
+  const Cog::Profile* profile = chip.CogAt(id).Profiling();
+  if (!profile) return Failure{std::string("profile: counting is off ('profile on' starts it)")};
+  std::vector<std::string> lines;
+  char text[64];
+  for (std::uint32_t a = 0; a < CogLongs; ++a) {
+    if (profile->count[a] == 0) continue;
+    std::snprintf(text, sizeof text, "%03X\t%llu\t%llu", a,
+                  static_cast<unsigned long long>(profile->count[a]),
+                  static_cast<unsigned long long>(profile->clocks[a]));
+    lines.emplace_back(text);
+  }
+  return lines;
+}
+
 }  // namespace
 
 ControlTable BoardRequests() {
   ControlTable table;
+  table.Add("cogs", "cogs: N MODE PC STATE of each cog, tab-separated", Cogs);
+  table.Add("profile",
+            "profile on|off|reset|[COG]: count instructions and clocks in every cog; COG's counts "
+            "(the debugged cog's by default), AAA COUNT CLOCKS for each address that ran",
+            ProfileRequest);
   table.Add("cog-ram", "cog-ram COG: the cog's 512 longs, one a line in hexadecimal", CogRam);
   return table;
 }

@@ -63,6 +63,10 @@ class Propeller final : public CogBus {
   Cog& CogAt(int id) { return *cogs_[static_cast<std::size_t>(id)]; }
   const Cog& CogAt(int id) const { return *cogs_[static_cast<std::size_t>(id)]; }
   CogMode Mode(int id) const { return modes_[static_cast<std::size_t>(id)]; }
+  // The Spin interpreter of a cog in Spin mode, else none.
+  const spin::Interpreter* SpinAt(int id) const {
+    return Mode(id) == CogMode::Spin ? spin_[static_cast<std::size_t>(id)].get() : nullptr;
+  }
   // Starts PASM in cog `id` at `time` (no load delay) or marks it as running unemulated code.
   void StartCog(int id, std::span<const std::uint32_t> image, std::uint32_t par, std::uint64_t time);
   void MarkNotEmulated(int id);

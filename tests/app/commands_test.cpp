@@ -34,9 +34,9 @@ TEST_F(CommandTest, MenuTreeInOrder) {
   }
   EXPECT_EQ(flat,
             ">&File 0 1 2 33 - >&Font Size 3 4 5 < 6 - 34 35 36 37 - 7 < "
-            ">&Debug 8 9 10 11 12 - 13 14 15 - 16 17 18 19 - 27 28 29 < "
+            ">&Debug 8 9 10 11 12 - 13 14 15 - 16 17 18 19 - 27 28 29 38 < "
             ">&COM 20 21 32 - 22 23 < "
-            ">&View 30 31 < "
+            ">&View 30 31 39 < "
             ">&Help 24 25 26 < ");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/board.h"
+#include "sim/cog_states.h"
 #include "sim/sim_test_support.h"
 
 namespace virk::sim::test {
@@ -84,6 +85,66 @@ TEST(ControlRequests, RequestsListsEveryHandlerAddedAndALaterOneReplacesItsName)
             [](Board&, std::span<const std::string>) -> ControlAnswer { return std::vector<std::string>{}; });
   EXPECT_EQ(table.Answer(*board, "requests")->size(), list->size());
   EXPECT_TRUE(table.Answer(*board, "echo a b")->empty());
+}
+
+}  // namespace
+}  // namespace virk::sim::test
+
+namespace virk::sim::test {
+namespace {
+
+// Each cog in one of the states a user meets, at the chip's present clock.
+TEST(CogStates, EachCogSaysWhatItDoesAndWhatItWaitsFor) {
+  Propeller chip;
+  auto start = [&](int id, std::vector<std::uint32_t> code) {
+    code.resize(CogImageLongs);
+    code[10] = 50000;  // a WAITCNT's target
+    code[11] = 1;      // a pin state and mask: P0
+    code[12] = 0;
+    chip.StartCog(id, code, 0, 0);
+  };
+  start(1, {Word(ADD, WR | IMM, 20, 1), Word(JMPRET, IMM, 0, 0)});
+  start(2, {Word(MOV, WR | IMM, 20, 0), Word(WAITCNT, WR | IMM, 10, 0), Word(JMPRET, IMM, 0, 2)});
+  start(3, {Word(WAITPEQ, IMM, 11, 1)});                             // P0 high: no one drives it
+  start(4, {Word(MOV, WR | IMM, 20, 0), Word(WAITPNE, 0, 12, 11)});  // P0 not low: never
+  start(5, {Word(ADD, WR | IMM, 20, 1), Word(JMPRET, IMM, 0, 0)});
+  chip.Hold(5, true);
+  chip.MarkNotEmulated(6);
+  ASSERT_EQ(chip.RunUntil(1000), RunStop::Reached);
+  const char* expected[] = {
+      "0\toff\t-\tstopped",
+      nullptr,  // running: its pc is 000 or 001
+      "2\tPASM\t001\twaitcnt $0000C350",
+      "3\tPASM\t000\twaitpeq $00000001 $00000001",
+      "4\tPASM\t001\twaitpne $00000000 $00000001",
+      "5\tPASM\t000\theld",
+      "6\tROM\t-\trunning",
+      "7\toff\t-\tstopped",
+  };
+  for (int id = 0; id < CogCount; ++id) {
+    const std::string line = CogStateLine(chip, id);
+    if (expected[id]) {
+      EXPECT_EQ(line, expected[id]) << id;
+    } else {
+      EXPECT_TRUE(line == "1\tPASM\t000\trunning" || line == "1\tPASM\t001\trunning") << line;
+    }
+  }
+  // Past its target the waiting cog runs on; the pins' cogs still wait.
+  ASSERT_EQ(chip.RunUntil(60000), RunStop::Reached);
+  EXPECT_EQ(CogStateLine(chip, 2), "2\tPASM\t002\trunning");
+  EXPECT_EQ(CogStateLine(chip, 3), expected[3]);
+}
+
+TEST(CogStates, TheCogsRequestGivesEveryCog) {
+  auto program = ProgramFromCogImage(std::vector<std::uint32_t>(496, 0), {});
+  ASSERT_TRUE(program);
+  auto board = Board::Running(*program, {});
+  ASSERT_TRUE(board);
+  const auto answer = BoardRequests().Answer(**board, "cogs");
+  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_EQ(answer->size(), 8u);
+  for (int id = 0; id < 8; ++id) EXPECT_EQ((*answer)[id], CogStateLine((*board)->Chip(), id));
+  EXPECT_FALSE(BoardRequests().Answer(**board, "cogs 1"));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ ListingTableModel::~ListingTableModel() { listing_.RemoveObserver(this); }
 
 int ListingTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
-int ListingTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int ListingTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
 ColourTheme ListingTableModel::Theme() {
   return QGuiApplication::palette().color(QPalette::Base).lightness() < 128 ? ColourTheme::Dark
@@ -59,7 +59,12 @@ QVariant ListingTableModel::data(const QModelIndex& index, int role) const {
   const ListingRow* row = listing_.Row(index.row());
   if (!row) return {};
   const int column = index.column();
-  if (column < 0 || column > DisassemblyColumn) return {};
+  if (column < 0 || column > ProfileColumn) return {};
+  if (column == ProfileColumn) {
+    if (role == Qt::DisplayRole) return FromEightBit(ListingProfileText(s_, index.row()));
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+  }
   // The program counter's row is marked across the whole row, above the selection,
   // which then shows as a frame.
   const bool current = listing_.IsCurrentLine(index.row());
@@ -102,6 +107,7 @@ QVariant ListingTableModel::headerData(int section, Qt::Orientation orientation,
   if (section == 0) return QStringLiteral("Addr  Code");
   if (section == SourceColumn) return QStringLiteral("Source");
   if (section == DisassemblyColumn) return QStringLiteral("Instruction");
+  if (section == ProfileColumn) return QStringLiteral("Runs  Clocks");
   return {};
 }
 
@@ -129,16 +135,20 @@ void ListingTableModel::RowTextChanged(int, int column) {
 
 void ListingTableModel::RowChanged(int row) {
   if (row < 0 || row >= shownRows_) return;
-  emit dataChanged(index(row, 0), index(row, DisassemblyColumn));
+  emit dataChanged(index(row, 0), index(row, ProfileColumn));
   emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void ListingTableModel::AllRowsChanged() {
   if (shownRows_ <= 0) return;
-  emit dataChanged(index(0, 0), index(shownRows_ - 1, DisassemblyColumn));
+  emit dataChanged(index(0, 0), index(shownRows_ - 1, ProfileColumn));
   emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
 }
 
 void ListingTableModel::ScrollRequested(int row) { emit ScrollToRow(row); }
+
+void ListingTableModel::ProfileChanged() {
+  if (shownRows_ > 0) emit dataChanged(index(0, ProfileColumn), index(shownRows_ - 1, ProfileColumn));
+}
 
 }  // namespace virk::qt

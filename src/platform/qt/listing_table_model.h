@@ -26,6 +26,8 @@ class ListingTableModel final : public QAbstractTableModel, private ListingModel
   static constexpr int SourceColumn = 1;
   // The disassembly column.
   static constexpr int DisassemblyColumn = 2;
+  // The profile column: how often each row's instruction ran and its clocks.
+  static constexpr int ProfileColumn = 3;
 
   explicit ListingTableModel(const Session& s, ListingModel& listing, QObject* parent = nullptr);
   ~ListingTableModel() override;
@@ -37,6 +39,8 @@ class ListingTableModel final : public QAbstractTableModel, private ListingModel
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   [[nodiscard]] RowMark Mark(int row) const;
+  // The counts were read again.
+  void ProfileChanged();
   // The row's source text as the core keeps it, 8-bit bytes.
   [[nodiscard]] const std::string& SourceBytes(int row) const { return listing_.RowText(row, SourceColumn); }
   [[nodiscard]] bool IsCurrentRow(int row) const { return listing_.IsCurrentLine(row); }

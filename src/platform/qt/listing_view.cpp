@@ -133,6 +133,9 @@ ListingView::ListingView(Session& s, std::function<void(int)> command, QWidget* 
   horizontalHeader()->resizeSection(1, SourceColumnWidth);
   // The instruction stands beside the word it reads, before the source.
   horizontalHeader()->moveSection(ListingTableModel::DisassemblyColumn, 1);
+  // The counts stand before the source too, hidden until View > Profile shows them.
+  horizontalHeader()->moveSection(ListingTableModel::ProfileColumn, 2);
+  setColumnHidden(ListingTableModel::ProfileColumn, true);
   // The source takes the room the other columns leave, as when Disassembly is hidden.
   horizontalHeader()->setStretchLastSection(true);
   connect(model_, &ListingTableModel::ScrollToRow, this,

@@ -23,6 +23,7 @@ class ListingView final : public QTableView {
   ListingView(Session& s, std::function<void(int)> command, QWidget* parent);
 
   void SetListingFont(const QFont& font);
+  [[nodiscard]] ListingTableModel& Model() { return *model_; }
   ListingMargin* Margin() const { return margin_; }
 
  protected:

@@ -35,6 +35,7 @@ bool HasCheckMark(int command) {
     case CmdAutoMode:
     case CmdShowDisassembly:
     case CmdShowToolbar:
+    case CmdProfileColumn:
       return true;
     default:
       return false;
@@ -101,9 +102,11 @@ void MainFrame::BuildMenu() {
     switch (entry.kind) {
       case MenuEntry::Kind::Menu:
         open.push_back(menuBar()->addMenu(FromEightBit(entry.text)));
+        open.back()->setToolTipsVisible(true);  // why a command is disabled
         break;
       case MenuEntry::Kind::Submenu:
         open.push_back(open.back()->addMenu(FromEightBit(entry.text)));
+        open.back()->setToolTipsVisible(true);
         break;
       case MenuEntry::Kind::End:
         open.pop_back();
@@ -166,6 +169,10 @@ void MainFrame::MenuChanged(int command) {
     listing_->setColumnHidden(ListingTableModel::DisassemblyColumn, !s_.ui.Checked(command));
     ViewerDisassemblyChanged(s_);
   }
+  if (command == CmdProfileColumn) {
+    listing_->setColumnHidden(ListingTableModel::ProfileColumn, !s_.ui.Checked(command));
+    listing_->Model().ProfileChanged();
+  }
   if (command == CmdShowToolbar && toolbar_->isHidden() == s_.ui.Checked(command)) {
     toolbar_->setHidden(!s_.ui.Checked(command));
     ApplyListingSize();
@@ -178,6 +185,8 @@ void MainFrame::MenuChanged(int command) {
   action->setText(FromEightBit(s_.ui.Caption(command)));
   action->setChecked(s_.ui.Checked(command));
   action->setEnabled(enabled);
+  // A tip says why a command cannot act; without one the menu shows the caption as ever.
+  action->setToolTip(s_.ui.Tip(command).empty() ? action->text() : FromEightBit(s_.ui.Tip(command)));
   // A recent-file slot without a file is not shown.
   if (command >= CmdRecentFile1 && command <= CmdRecentFile4)
     action->setVisible(!s_.ui.Caption(command).empty());

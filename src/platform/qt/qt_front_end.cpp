@@ -7,11 +7,17 @@
 
 #include "session/session.h"
 #include "session/shell/shell.h"
+#include "session/viewers/viewer_commands.h"
 
 namespace virk::qt {
 
-QtFrontEnd::QtFrontEnd(Session& s) : s_(s), windows_(s) {
+QtFrontEnd::QtFrontEnd(Session& s)
+    : s_(s), windows_(s), cogs_([this](int cog) {
+        OpenCogRamViewer(s_, cog);
+        windows_.AfterEvent();
+      }) {
   s_.services.windows = &windows_;
+  s_.services.cogs = &cogs_;
   s_.shell.launcher = &launcher_;
   QApplication::setQuitOnLastWindowClosed(false);  // only window 0's close request ends VIRK
   timer_.setInterval(TimerTickMs);
@@ -31,6 +37,7 @@ QtFrontEnd::~QtFrontEnd() {
   windows_.eventHandled = nullptr;
   if (s_.services.windows == &windows_) s_.services.windows = nullptr;
   if (s_.shell.launcher == &launcher_) s_.shell.launcher = nullptr;
+  if (s_.services.cogs == &cogs_) s_.services.cogs = nullptr;
 }
 
 void QtFrontEnd::Start() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/qt/cogs_window.h"
 #include "platform/qt/qt_launcher.h"
 #include "platform/qt/qt_window_system.h"
 
@@ -30,6 +31,7 @@ class QtFrontEnd {
 
   QtWindowSystem& Windows() { return windows_; }
   QTimer& Timer() { return timer_; }
+  QtCogsView& Cogs() { return cogs_; }
 
  private:
   void Tick();
@@ -41,6 +43,7 @@ class QtFrontEnd {
   Session& s_;
   QtWindowSystem windows_;
   QtLauncher launcher_;
+  QtCogsView cogs_;
   QTimer timer_;
   QTimer deadline_;
   std::unique_ptr<QSocketNotifier> linkNotifier_;

@@ -28,6 +28,8 @@ void ShowStop(Session& s, const exec_event::Stopped& stop) {
     RenderHubViewer(s);
   }
   DrawPins(s, s.debugger.mirror.cogImage[InaAddress]);
+  RefreshCogsView(s);
+  RefreshProfile(s);
 }
 
 }  // namespace

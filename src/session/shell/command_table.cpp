@@ -70,6 +70,8 @@ const std::array<CommandEntry, CommandCount> Commands = {{
     {"", RecentFile2},
     {"", RecentFile3},
     {"", RecentFile4},
+    {"C&ogs", CommandCogs},
+    {"&Profile", CommandProfileColumn},
 }};
 
 MenuEntry Menu(const char* text) { return {MenuEntry::Kind::Menu, text, -1}; }
@@ -121,6 +123,7 @@ const std::vector<MenuEntry>& MenuTree() {
       Item(CmdRunToCursor),
       Item(CmdStepOut),
       Item(CmdRegisters),
+      Item(CmdCogs),
       End(),
       Menu("&COM"),
       Item(CmdComPort),
@@ -133,6 +136,7 @@ const std::vector<MenuEntry>& MenuTree() {
       Menu("&View"),
       Item(CmdShowDisassembly),
       Item(CmdShowToolbar),
+      Item(CmdProfileColumn),
       End(),
       Menu("&Help"),
       Item(CmdIndex),

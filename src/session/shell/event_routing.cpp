@@ -133,6 +133,7 @@ void OnTimerTick(Session& s) {
       SimulatedBoardEnded(s, *ending);
   }
   PortSharingTick(s);
+  UpdateSimulatorCommands(s);
   if (s.debugger.client.Connected()) BreakPoll(s);
   ShowCounterWait(s);
 }

@@ -112,6 +112,7 @@ void StartUp(Session& s) {
   s.ui.SetChecked(CmdViewersOnTop, ((shell.winMode & ~RegisterViewerBit) >> 6) != 0);
   s.ui.SetChecked(CmdShowDisassembly, true);
   s.ui.SetChecked(CmdShowToolbar, true);
+  UpdateSimulatorCommands(s);
 
   if (shell.winWidth > 0) {
     PlaceWindow(windows, MainWindow, shell.winLeft, shell.winTop, shell.winWidth, shell.winHeight);

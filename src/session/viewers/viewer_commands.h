@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/colours.h"
 #include "core/disassembler.h"
+#include "viewers/cogs_table.h"
+#include "viewers/profile_table.h"
 #include "viewers/viewers.h"
 
 namespace virk {
@@ -18,6 +21,34 @@ struct Session;
 void CommandCogViewer(Session& s);
 void CommandHubViewer(Session& s);
 void CommandPinViewer(Session& s);
+
+// The simulated board's own views: the Cogs window (View > Cogs). On a real board the command
+// is disabled with SimulatedOnlyTip; these say why when called all the same.
+inline constexpr const char* SimulatedOnlyTip = "Only a simulated board shows this: File > Simulate...";
+// True while the link goes to the session's simulated board.
+[[nodiscard]] bool OnSimulatedBoard(const Session& s);
+// The simulator's commands enabled on a simulated board, disabled with the tip elsewhere.
+void UpdateSimulatorCommands(Session& s);
+void CommandCogs(Session& s);
+// The Cogs window reads the cogs again; nothing while it is closed.
+void RefreshCogsView(Session& s);
+// The rows of the Cogs window as the board tells them, or why there are none.
+[[nodiscard]] Result<std::vector<CogRow>, std::string> ReadCogs(Session& s);
+// Cog `cog`'s 512 longs, read through the board's control channel while the debugged cog is
+// stopped (while it runs they would be gone by the time they show).
+[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> ReadCogRam(Session& s, int cog);
+// A double click on a PASM cog in the Cogs window: its RAM in a viewer, or the "Error" box.
+void OpenCogRamViewer(Session& s, int cog);
+// The debugged cog's counts since the board started counting or the last reset of them.
+[[nodiscard]] Result<CogProfile, std::string> ReadProfile(Session& s);
+enum class ProfileAction { Start, Stop, Reset };
+[[nodiscard]] Result<void, std::string> SetProfiling(Session& s, ProfileAction action);
+// View > Profile: the board counts and the listing shows the counts, or neither.
+void CommandProfileColumn(Session& s);
+// The listing's profile column reads the counts again; nothing while it is hidden.
+void RefreshProfile(Session& s);
+// A listing row's profile cell.
+[[nodiscard]] std::string ListingProfileText(const Session& s, int row);
 
 // Called from outside the viewers; each does nothing while its window is closed.
 void RefreshCogViewer(Session& s);

@@ -37,6 +37,10 @@ class Interpreter final {
   // Runs bytecodes until the next one would start at or after `until`, the cog blocks in
   // WAITPEQ/WAITPNE or the cog stopped or restarted itself.
   void RunUntil(std::uint64_t until);
+  // The hub address of the next bytecode.
+  std::uint32_t Pcurr() const { return pcurr_; }
+  // The clock the last WAITCNT ended at (a wait moves the cog's time on at once).
+  std::uint64_t WaitcntEnd() const { return waitcntEnd_; }
 
  private:
   // A variable an assignment operator works on: hub memory of a size, or a field of bits of a
@@ -105,6 +109,7 @@ class Interpreter final {
   // The newest frame pushed for a call that has not happened yet; each such frame keeps the one
   // before it, so that arguments may hold calls of their own.
   std::uint32_t dcall_ = 0;
+  std::uint64_t waitcntEnd_ = 0;
 };
 
 }  // namespace virk::sim::spin

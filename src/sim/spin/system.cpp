@@ -142,6 +142,7 @@ void Interpreter::Wait(std::uint32_t opcode, std::uint32_t d, std::uint32_t s) {
   cog_.pc = 0;
   cog_.Execute(opcode << 26 | zcri << 22 | 0xFu << 18 | WaitD << 9 | WaitS);
   cog_.pc = 0;
+  if (opcode == Waitcnt) waitcntEnd_ = cog_.time;
   Work(cost::WaitEnd);
 }
 
