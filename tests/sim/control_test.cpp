@@ -6,6 +6,7 @@
 #include "sim/board.h"
 #include "sim/cog_states.h"
 #include "sim/sim_test_support.h"
+#include "sim/spin_image.h"
 
 namespace virk::sim::test {
 namespace {
@@ -133,6 +134,31 @@ TEST(CogStates, EachCogSaysWhatItDoesAndWhatItWaitsFor) {
   ASSERT_EQ(chip.RunUntil(60000), RunStop::Reached);
   EXPECT_EQ(CogStateLine(chip, 2), "2\tPASM\t002\trunning");
   EXPECT_EQ(CogStateLine(chip, 3), expected[3]);
+}
+
+// A Spin cog: waitcnt(20000 + cnt), then round a loop for ever.
+TEST(CogStates, ASpinCogWaitsInWaitcntThenRuns) {
+  const std::vector<std::uint8_t> code = {0x39, 0x4E, 0x20, 0x3F, 0x91, 0xEC, 0x23, 0x04, 0x7E};
+  const HandImage image = MakeHandImage({{code}});
+  LoadOptions options;
+  options.cogImage = CogImage::Optional;
+  auto loaded = LoadSpinImage(image.bytes, SpinImageKind::Binary, options);
+  ASSERT_TRUE(loaded) << loaded.error();
+  Propeller chip;
+  chip.LoadHub(loaded->hub);
+  chip.Boot();
+  (void)chip.RunUntil(10000);
+  const std::string waiting = CogStateLine(chip, 0);
+  ASSERT_EQ(waiting.rfind("0\tSpin\t", 0), 0u) << waiting;
+  EXPECT_EQ(waiting.size(), std::string("0\tSpin\tAAAA\twaitcnt $00000000").size()) << waiting;
+  const std::uint32_t target = static_cast<std::uint32_t>(std::stoul(waiting.substr(21), nullptr, 16));
+  EXPECT_EQ(waiting.substr(12), "waitcnt $" + waiting.substr(21)) << waiting;
+  EXPECT_GT(target, 20000u);
+  EXPECT_LT(target, 30000u);
+  (void)chip.RunUntil(target + 1000);
+  const std::string running = CogStateLine(chip, 0);
+  EXPECT_EQ(running.substr(0, 7), "0\tSpin\t");
+  EXPECT_EQ(running.substr(11), "\trunning") << running;
 }
 
 TEST(CogStates, TheCogsRequestGivesEveryCog) {
