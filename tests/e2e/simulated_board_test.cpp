@@ -22,7 +22,7 @@ TEST(SimulatedBoardCli, CogsTellsEachCogHeldRunningAndWaiting) {
   // WAITCNT (at 16) holds it half a second at a time.
   const CliResult r =
       RunCli(dir.Path(), {"--simulate", VIRK_SOURCE_DIR "/examples/blink.spin", "--kernel", "native"},
-             "cogs\nrun\nwait 100\ncogs\nstop\n");
+             "cogs\nrun\nwait 300\ncogs\nstop\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string off =
       "2\toff\t-\tstopped\n3\toff\t-\tstopped\n4\toff\t-\tstopped\n5\toff\t-\tstopped\n"

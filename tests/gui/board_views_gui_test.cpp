@@ -3,6 +3,7 @@
 // real board.
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -137,6 +138,18 @@ TEST_F(BoardViewsGui, CogsWindowRefreshesAtStopsAndOpensACogsRam) {
   // A cog that is off has no RAM to show.
   doubleClick(5);
   EXPECT_EQ(cogs.CogRamViewer(5), nullptr);
+
+  // While the debugged cog runs its RAM would be stale by the time it shows: the box says so.
+  RunCommand(s, CmdRun);
+  ASSERT_FALSE(s.debugger.execution.IsStopped());
+  QString said;
+  OnNextDialog<QMessageBox>([&](QMessageBox* box) {
+    said = box->text();
+    box->accept();
+  });
+  doubleClick(1);
+  EXPECT_EQ(said.toStdString(), "Stop the cog first: its RAM changes as it runs");
+  RunCommand(s, CmdStop);
 }
 
 TEST_F(BoardViewsGui, ProfileColumnCountsWhatRanSinceItWasShown) {

@@ -1,7 +1,6 @@
 // The control channel end to end: the built virk-target serving it beside the kernel's line, and
 // the debugger's ends of it (the client, the simulated-board port) against that.
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -68,7 +67,14 @@ TEST_F(ControlChannelTest, CogRamMatchesTheKernelsDumpWhileTheKernelLineWorksOn)
 
   // The debugged cog is 1 for a cog image.
   target_->Command(KernelLetter::Run, 12);
-  std::this_thread::sleep_for(20ms);
+  // The channel answers while the cog runs, too: until it has gone round its loop a while.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::uint32_t counted = 0;
+  while (counted <= 100 && std::chrono::steady_clock::now() < deadline) {
+    const auto running = client.Request("cog-ram 1", 5s);
+    ASSERT_TRUE(running) << running.error();
+    counted = Longs(*running)[30];
+  }
   target_->Send({0x00});  // stop it
   const auto dump = target_->Dump();
   ASSERT_EQ(dump.size(), 512u);
