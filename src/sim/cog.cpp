@@ -158,9 +158,16 @@ std::pair<std::uint32_t, std::uint32_t> HubBytes(std::uint32_t word, std::uint32
 }  // namespace
 
 const Cog::HubLimits& Cog::FreshLimits() const {
+  HubLimits& l = limits_;
+  if (wait_ == CogWait::Count && counted_.end == NoHorizon) {
+    // A pin wait ends only when another cog changes the pins: as while it is blocked, the others
+    // are not held back for it.
+    l = {{NoHorizon, NoHorizon}, {NoHorizon, NoHorizon}, false, {}};
+    limitsState_ = LimitsState();
+    return l;
+  }
   // A counted wait reaches the hub no earlier than the instruction after it.
   const std::uint64_t slot = wait_ == CogWait::Count ? HubSlotAt(id_, counted_.end) : HubSlot();
-  HubLimits& l = limits_;
   l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, false, {}};
   const auto write = static_cast<std::size_t>(HubAccess::Write),
              read = static_cast<std::size_t>(HubAccess::Read);
@@ -288,13 +295,15 @@ void Cog::PinsChanged(std::uint64_t now, std::uint32_t before) {
       AdvanceCounters(now - time, before);
       time = now;
     }
+    // A pin wait that the change meets now has its end.
+    if (counted_.end == NoHorizon && PinsMeet(waitWord_)) {
+      counted_.end = std::max(PinWaitEnd(counted_.start, now), time);
+      limitsState_ = {};
+    }
     return;
   }
   if (wait_ != CogWait::Pins) return;
-  const std::uint32_t d = ram[Dest(waitWord_)];
-  const std::uint32_t s = Source(waitWord_);
-  const bool equal = ((waitWord_ >> 26) & 1u) == 0;  // WAITPEQ 111100, WAITPNE 111101
-  if (((bus_.Pins() & s) == d) != equal) return;
+  if (!PinsMeet(waitWord_)) return;
   // The match is seen at `now`; the wait instruction compares from its fourth clock on.
   const std::uint64_t start = time;
   if (now > time + 3) time = now - 3;

@@ -275,13 +275,17 @@ class alignas(64) Cog {
     samplesPins_ = true;
   }
   void Unblock() { wait_ = CogWait::None; }
+  void LookAtPins() { samplesPins_ = true; }
   // WAITCNT with the clock its instruction ends at and the result it writes then. While the
   // counters need it, the wait goes on from one pause to the next (a counted wait) and this holds
   // what its first step found.
+  // WAITPEQ/WAITPNE go on the same way while no pin change has met them yet (`end` is
+  // NoHorizon until one does, `start` the clock their instruction started at).
   struct CountedWait {
     std::uint64_t end = 0;  // 0: no counted wait in progress
     std::uint32_t result = 0;
     bool carry = false;
+    std::uint64_t start = 0;
   };
   const CountedWait& CountedWaitInProgress() const { return counted_; }
   // Where the WAITCNT that starts (or goes on) at `now` pauses next: `wait.end` once it is over.
@@ -293,6 +297,16 @@ class alignas(64) Cog {
     counted_ = wait;
   }
   void EndCounted() { counted_.end = 0; }
+  // Whether the pins meet the condition of the WAITPEQ/WAITPNE `word`.
+  bool PinsMeet(std::uint32_t word) const {
+    const bool equal = ((word >> 26) & 1u) == 0;  // WAITPEQ 111100, WAITPNE 111101
+    return ((bus_.Pins() & Source(word)) == ram[Dest(word)]) == equal;
+  }
+  // The clock a pin wait that started at `start` ends at when the pins meet it at `now`: it
+  // compares from its fourth clock on and leaves three clocks after the match.
+  static std::uint64_t PinWaitEnd(std::uint64_t start, std::uint64_t now) {
+    return std::max(start + 6, now + 3);
+  }
   // The clock at which a hub instruction starting at `time` gets the hub: the first clock from its
   // fourth on that is this cog's slot (cog n has the clocks 2n modulo 16).
   std::uint64_t HubSlot() const { return HubSlotAt(id_, time); }

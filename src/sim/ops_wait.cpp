@@ -15,23 +15,59 @@ using flags::Adder;
 namespace {
 
 // WAITPEQ (Equal) and WAITPNE.
+// A counted wait (WAITCNT's, or a pin wait's while its counters need it) pauses at `wait`'s next
+// pause or, once that is its end, writes its result and goes on.
+template <std::uint32_t Bits>
+CogState GoOnCounted(Cog& cog, std::uint32_t w, CogState st, const Cog::CountedWait& wait) {
+  const std::uint64_t pause = cog.CountedPause(st.time, wait);
+  if (pause < wait.end) [[unlikely]] {
+    // The counters run up to the pause with the instruction not yet done.
+    cog.PauseCounted(w, wait);
+    CogState paused = st;
+    paused.time = pause;
+    return paused;
+  }
+  cog.EndCounted();
+  cog.Store<Bits>(w, {wait.result, wait.carry, wait.result == 0}, st);
+  CogState next = Cog::Next(st, 0);
+  next.time = wait.end;
+  return next;
+}
+
 template <bool Equal>
 struct WaitForPins {
   template <std::uint32_t Bits>
   static CogState Run(Cog& cog, std::uint32_t w, CogState st) {
-    const std::uint32_t d = cog.ram[Cog::Dest(w)];
-    const std::uint32_t s = cog.Source<Bits>(w, st);
-    const bool match = ((cog.Bus().Pins() & s) == d) == Equal;
-    if (!match) {
-      // Nothing in this cog can change the pins while it waits; the chip re-tries it when another
-      // cog drives them (PinsChanged).
-      cog.Block(w);
-      return st;
+    Cog::CountedWait wait = cog.CountedWaitInProgress();
+    if (wait.end == 0) {
+      const std::uint32_t d = cog.ram[Cog::Dest(w)];
+      const std::uint32_t s = cog.Source<Bits>(w, st);
+      const auto a = Adder(d, s, Equal ? 0u : 1u);
+      const bool match = ((cog.Bus().Pins() & s) == d) == Equal;
+      if (match) {
+        cog.Unblock();
+        cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
+        return Cog::Next(st, 6);
+      }
+      wait = {NoHorizon, a.r, a.carry, st.time};
+      // Nothing in this cog but its counters can change the pins while it waits; the chip re-tries
+      // it when they change (PinsChanged). Counters that drive pins others look at, or that look
+      // at the pins, go on in pauses meanwhile.
+      if (cog.CountedPause(st.time, wait) == NoHorizon) {
+        cog.Block(w);
+        return st;
+      }
+      cog.LookAtPins();
+    } else if (wait.end == NoHorizon) {
+      if (cog.PinsMeet(w)) wait.end = Cog::PinWaitEnd(wait.start, st.time);
+      if (cog.CountedPause(st.time, wait) == NoHorizon) {
+        // No longer run in pauses (outside RunUntil): it waits blocked, as without counters.
+        cog.EndCounted();
+        cog.Block(w);
+        return st;
+      }
     }
-    cog.Unblock();
-    const auto a = Adder(d, s, Equal ? 0u : 1u);
-    cog.Store<Bits>(w, {a.r, a.carry, a.r == 0}, st);
-    return Cog::Next(st, 6);
+    return GoOnCounted<Bits>(cog, w, st, wait);
   }
 };
 
@@ -49,19 +85,7 @@ struct WaitcntRoutine {
       const auto a = Adder(d, s, 0);
       wait = {match + 3, a.r, a.carry};
     }
-    const std::uint64_t pause = cog.CountedPause(st.time, wait);
-    if (pause < wait.end) [[unlikely]] {
-      // The counters run up to the pause with the instruction not yet done.
-      cog.PauseCounted(w, wait);
-      CogState paused = st;
-      paused.time = pause;
-      return paused;
-    }
-    cog.EndCounted();
-    cog.Store<Bits>(w, {wait.result, wait.carry, wait.result == 0}, st);
-    CogState next = Cog::Next(st, 0);
-    next.time = wait.end;
-    return next;
+    return GoOnCounted<Bits>(cog, w, st, wait);
   }
 };
 

@@ -1,5 +1,8 @@
 // The whole chip: cogs meeting at the hub in the order of their slots, cog starts and stops, locks
 // and the pins as the OR of the cogs' outputs.
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -340,6 +343,81 @@ TEST(Chip, CountersSeeThePinsWhileTheirCogWaits) {
     chip.RunUntil(40000);
     EXPECT_EQ(chip.CogAt(2).pc, 7u);
     EXPECT_EQ(chip.CogAt(2).ram[12], count);
+  }
+}
+
+// The same while the cog waits for pins that do not come: P5 never rises, so neither a WAITPEQ for
+// it high nor a WAITPNE for it low ends.
+TEST(Chip, CounterDrivesItsPinWhileItsCogWaitsForPins) {
+  const std::uint32_t waits[] = {Word(WAITPEQ, 0, 10, 10), Word(WAITPNE, 0, 7, 10)};
+  for (const std::uint32_t wait : waits) {
+    SCOPED_TRACE(wait >> 26);
+    std::array<std::uint32_t, std::size(Tone)> tone{};
+    std::copy(std::begin(Tone), std::end(Tone), tone.begin());
+    tone[5] = wait;
+    tone[10] = 1u << 5;
+    Propeller chip;
+    std::vector<std::uint64_t> changes;
+    chip.WatchPins([&](std::uint32_t pins, std::uint64_t now) {
+      if (((pins & 1u) != 0) != (changes.size() % 2 == 1)) changes.push_back(now);
+    });
+    chip.StartCog(1, tone, 0, 0);
+    chip.RunUntil(20000);
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t t = 524; t < 20000; t += 512) expected.push_back(t);
+    EXPECT_EQ(changes, expected);
+  }
+}
+
+// Cog 2 counts P0 while it waits for P1, which cog 3 raises at clock 19700, in a low phase of P0:
+// by then P0 has risen 19 times (524 + 1024k) and been high 19 times 512 clocks. The wait ends 3
+// clocks after the change, as it does without counters, and PHSA is read after it.
+TEST(Chip, CountersSeeThePinsWhileTheirCogWaitsForPins) {
+  const std::uint32_t release[] = {
+      Word(MOV, WR | IMM, reg::Dira, 2),  // 0
+      Word(MOV, WR, 11, reg::Cnt),        // 1 CNT 6
+      Word(ADD, WR, 11, 10),              // 2
+      Word(WAITCNT, WR | IMM, 11, 0),     // 3 over at 19700
+      Word(MOV, WR | IMM, reg::Outa, 2),  // 4 P1 high at 19700
+      Word(JMPRET, IMM, 0, 5),            // 5
+      0, 0, 0, 0,                         // 6..9
+      19700 - 9,                          // 10
+  };
+  struct PinCase {
+    std::uint32_t wait;  // for P1 high
+    std::uint32_t mode;
+    std::uint32_t count;
+  };
+  const PinCase cases[] = {
+      {Word(WAITPEQ, 0, 8, 8), 0b01010u, 19},        // rising edges
+      {Word(WAITPNE, 0, 10, 8), 0b01010u, 19},       //
+      {Word(WAITPEQ, 0, 8, 8), 0b01000u, 19 * 512},  // clocks high
+      {Word(WAITPNE, 0, 10, 8), 0b01000u, 19 * 512},
+  };
+  for (const PinCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.wait >> 26) << " mode " << c.mode);
+    const std::uint32_t counter[] = {
+        Word(MOV, WR, reg::Ctra, 9),        // 0 on P0
+        Word(MOV, WR | IMM, reg::Frqa, 1),  // 1
+        Word(MOV, WR | IMM, reg::Phsa, 0),  // 2 cleared from clock 12 on
+        c.wait,                             // 3 over at 19703
+        Word(MOV, WR, 12, reg::Phsa),       // 4
+        Word(MOV, WR, 13, reg::Cnt),        // 5 CNT 19709
+        Word(JMPRET, IMM, 0, 6),            // 6
+        0,                                  // 7
+        2,                                  // 8 P1
+        c.mode << 26,                       // 9
+        0,                                  // 10
+    };
+    Propeller chip;
+    chip.StartCog(1, Tone, 0, 0);
+    chip.StartCog(2, counter, 0, 0);
+    chip.StartCog(3, release, 0, 0);
+    chip.RunUntil(16);
+    chip.RunUntil(40000);
+    EXPECT_EQ(chip.CogAt(2).pc, 6u);
+    EXPECT_EQ(chip.CogAt(2).ram[12], c.count);
+    EXPECT_EQ(chip.CogAt(2).ram[13], 19709u);
   }
 }
 }  // namespace
