@@ -162,13 +162,13 @@ const Cog::HubLimits& Cog::FreshLimits() const {
   if (wait_ == CogWait::Count && counted_.end == NoHorizon) {
     // A pin wait ends only when another cog changes the pins: as while it is blocked, the others
     // are not held back for it.
-    l = {{NoHorizon, NoHorizon}, {NoHorizon, NoHorizon}, false, {}};
+    l = {{NoHorizon, NoHorizon}, {NoHorizon, NoHorizon}, false, {}, {0, 0}};
     limitsState_ = LimitsState();
     return l;
   }
   // A counted wait reaches the hub no earlier than the instruction after it.
   const std::uint64_t slot = wait_ == CogWait::Count ? HubSlotAt(id_, counted_.end) : HubSlot();
-  l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, false, {}};
+  l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, false, {}, {0, 0}};
   const auto write = static_cast<std::size_t>(HubAccess::Write),
              read = static_cast<std::size_t>(HubAccess::Read);
   // A cog waiting to read has its next chance to write a rotation later, or later still where its
@@ -184,8 +184,7 @@ const Cog::HubLimits& Cog::FreshLimits() const {
       const auto [low, high] = HubBytes(waitWord_, Source(waitWord_) & 0xFFFFu);
       l.fenced[write] = after.nextAccess - 1;
       if (waitingAccess_ == HubAccess::Write) l.fenced[read] = after.nextWrite - 1;
-      l.fencedOn = true;
-      l.fence = {low, high, waitingAccess_};
+      SetFence(l, low, high, waitingAccess_);
     }
   } else if (pasmWait && waitingAccess_ == HubAccess::Read) {
     l.plain[read] = l.fenced[read] = slot + 15;
@@ -199,8 +198,8 @@ const Cog::HubLimits& Cog::FreshLimits() const {
 bool Cog::MeetsFence(std::uint32_t word, HubAccess access) {
   if ((word >> 26) == HubOpcode) return true;
   const auto [low, high] = HubBytes(word, Source(word) & 0xFFFFu);
-  for (std::size_t i = 0; i < fenceCount_; ++i) {
-    const HubFence& f = fences_[i];
+  if ((fenceBits_[static_cast<std::size_t>(access)] & FenceBit(low)) == 0) return false;
+  for (const HubFence& f : fences_) {
     if (access == HubAccess::Read && f.access == HubAccess::Read) continue;
     if (low < f.high && f.low < high) return true;
   }

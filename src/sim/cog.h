@@ -340,7 +340,8 @@ class alignas(64) Cog {
     waitingAccess_ = HubAccess::Read;
     const std::uint64_t next = HubSlotAt(id_, slot + 5 + quietClocks);
     const std::uint32_t byte = firstRead & 0xFFFFu;
-    limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, true, {byte, byte + 1, HubAccess::Read}};
+    limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, false, {}, {0, 0}};
+    SetFence(limits_, byte, byte + 1, HubAccess::Read);
     limitsState_ = LimitsState();
     return false;
   }
@@ -358,22 +359,39 @@ class alignas(64) Cog {
     std::array<std::uint64_t, 2> fenced;
     bool fencedOn;
     HubFence fence;
+    // The fence's FenceBit for the accesses that can meet it, by their HubAccess (0 for none).
+    std::array<std::uint64_t, 2> fenceBits;
   };
   const HubLimits& Limits() const { return limitsState_ == LimitsState() ? limits_ : FreshLimits(); }
+  // A bit for the long of hub memory that holds `address`: an access whose bit no fence has set
+  // meets none. (Every access and fence lies within one long.)
+  static constexpr std::uint64_t FenceBit(std::uint32_t address) {
+    return std::uint64_t{1} << (((address >> 2) * 0x9E3779B1u) >> 26);
+  }
+  // The limits, the fence and its bits for a fence of `access` at [low, high).
+  static void SetFence(HubLimits& l, std::uint32_t low, std::uint32_t high, HubAccess access) {
+    const std::uint64_t bit = FenceBit(low);
+    l.fencedOn = true;
+    l.fence = {low, high, access};
+    l.fenceBits[static_cast<std::size_t>(HubAccess::Write)] = bit;
+    l.fenceBits[static_cast<std::size_t>(HubAccess::Read)] = access == HubAccess::Write ? bit : 0;
+  }
   // Bounds the hub accesses of this cog's present run so that they keep the order of their slots
-  // with the other cogs': the chip gives it the least of their Limits and their fences.
+  // with the other cogs': the chip gives it the least of their Limits, their fences and the OR of
+  // their fenceBits. The fences stay the caller's until ClearHubBounds.
   void SetHubBounds(const std::array<std::uint64_t, 2>& plain, const std::array<std::uint64_t, 2>& fenced,
-                    std::span<const HubFence> fences) {
+                    std::span<const HubFence> fences, const std::array<std::uint64_t, 2>& fenceBits) {
     hubHorizon = plain;
     hubFenced = fenced;
-    fenceCount_ = std::min(fences.size(), fences_.size());
-    std::copy_n(fences.begin(), fenceCount_, fences_.begin());
+    fences_ = fences;
+    fenceBits_ = fenceBits;
   }
   // No bounds: the cog runs alone or outside the chip's scheduler.
   void ClearHubBounds() {
     hubHorizon = {NoHorizon, NoHorizon};
     hubFenced = {NoHorizon, NoHorizon};
-    fenceCount_ = 0;
+    fences_ = {};
+    fenceBits_ = {0, 0};
   }
   // The latest slots at which this cog may write (or use HUBOP) and read in the present run, by
   // HubAccess; LimitHubOf sets them from the other cogs' next slots. Up to hubFenced, an access
@@ -520,8 +538,9 @@ class alignas(64) Cog {
   mutable StateOfLimits limitsState_;
   mutable HubLook codeLook_;
   // Bytes other cogs wait to reach at slots before this cog's run goes past hubHorizon.
-  std::array<HubFence, 7> fences_{};
-  std::size_t fenceCount_ = 0;
+  std::span<const HubFence> fences_;
+  // The FenceBits of the fences an access meets, by its HubAccess: reads only meet writes.
+  std::array<std::uint64_t, 2> fenceBits_{};
   // While counting: the counts, and where and when the instruction under way began.
   std::unique_ptr<Profile> profile_;
   std::uint32_t profilePc_ = 0;

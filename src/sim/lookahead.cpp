@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <span>
 
 #include "core/instruction_table.h"
 
@@ -65,10 +66,7 @@ HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, 
   auto depend = [&](std::uint32_t address) {
     if (readFrom.test(address)) return;
     readFrom.set(address);
-    if (kept.words < KeptWords) {
-      kept.addresses[kept.words] = static_cast<std::uint16_t>(address);
-      kept.values[kept.words] = ram[address];
-    }
+    if (kept.words < KeptWords) kept.addresses[kept.words] = static_cast<std::uint16_t>(address);
     ++kept.words;
   };
   std::bitset<512> written;
@@ -147,14 +145,42 @@ HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, 
   return {bound(access), bound(write)};
 }
 
+void HubLook::KeepRuns(const std::array<std::uint32_t, 512>& ram, Kept& kept) {
+  kept.runCount = 0;
+  if (kept.words > KeptWords) return;
+  const auto addresses = std::span(kept.addresses).first(kept.words);
+  std::sort(addresses.begin(), addresses.end());
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    kept.values[i] = ram[addresses[i]];
+    if (i != 0 && addresses[i] == addresses[i - 1] + 1) {
+      ++kept.runs[kept.runCount - 1].count;
+    } else {
+      kept.runs[kept.runCount++] = {addresses[i], 1};
+    }
+  }
+}
+
+bool HubLook::Holds(const std::array<std::uint32_t, 512>& ram, const Kept& kept) {
+  const std::uint32_t* value = kept.values.data();
+  for (std::size_t i = 0; i < kept.runCount; ++i) {
+    const Run run = kept.runs[i];
+    const std::uint32_t* at = &ram[run.from];
+    std::uint32_t differ = 0;
+    for (std::size_t k = 0; k < run.count; ++k) differ |= at[k] ^ value[k];
+    if (differ != 0) return false;
+    value += run.count;
+  }
+  return true;
+}
+
 HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                            std::uint32_t word, std::uint64_t slot) {
   auto shift = [](std::uint64_t v, std::uint64_t by) { return v == Never ? Never : v + by; };
   Kept& kept = kept_[pc & (kept_.size() - 1)];
-  bool same = pc == kept.pc && word == kept.word && kept.words <= KeptWords;
-  for (std::size_t i = 0; same && i < kept.words; ++i) same = ram[kept.addresses[i]] == kept.values[i];
-  if (same) return {shift(kept.offsets.nextAccess, slot), shift(kept.offsets.nextWrite, slot)};
+  if (pc == kept.pc && word == kept.word && kept.words <= KeptWords && Holds(ram, kept))
+    return {shift(kept.offsets.nextAccess, slot), shift(kept.offsets.nextWrite, slot)};
   const HubLookahead look = Follow(id, ram, pc, word, slot, kept);
+  KeepRuns(ram, kept);
   kept.pc = pc;
   kept.word = word;
   kept.offsets = {shift(look.nextAccess, 0 - slot), shift(look.nextWrite, 0 - slot)};

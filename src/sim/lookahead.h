@@ -33,14 +33,24 @@ class HubLook {
 
  private:
   static constexpr std::size_t KeptWords = 64;
+  // The words a look read, as runs of consecutive addresses with their values one after the
+  // other: mostly stretches of code, which compare as blocks.
+  struct Run {
+    std::uint16_t from = 0;
+    std::uint16_t count = 0;
+  };
   struct Kept {
     std::uint32_t pc = 0x200;  // none
     std::uint32_t word = 0;
     std::size_t words = 0;  // more than KeptWords: not kept
     std::array<std::uint16_t, KeptWords> addresses{};
     std::array<std::uint32_t, KeptWords> values{};
+    std::array<Run, KeptWords> runs{};
+    std::size_t runCount = 0;
     HubLookahead offsets{};  // from the slot; ~0 stays ~0
   };
+  static void KeepRuns(const std::array<std::uint32_t, 512>& ram, Kept& kept);
+  static bool Holds(const std::array<std::uint32_t, 512>& ram, const Kept& kept);
   static HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                              std::uint32_t word, std::uint64_t slot, Kept& kept);
 

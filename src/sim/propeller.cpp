@@ -132,25 +132,28 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     if (first < 0 || value >= until) break;
 
     Cog& c = *cogs_[static_cast<std::size_t>(first)];
+    const unsigned others = runnable_ & ~(1u << first);
+    for (unsigned stale = others & staleLimits_; stale != 0; stale &= stale - 1) {
+      const auto id = static_cast<std::size_t>(std::countr_zero(stale));
+      plans_[id].limits = cogs_[id]->Limits();
+    }
+    staleLimits_ = static_cast<std::uint8_t>(staleLimits_ & ~others);
     std::array<std::uint64_t, 2> plain{NoHorizon, NoHorizon};
     std::array<std::uint64_t, 2> fenced{NoHorizon, NoHorizon};
-    std::array<Cog::HubFence, CogCount - 1> fences;
+    std::array<std::uint64_t, 2> fenceBits{0, 0};
     std::size_t fenceCount = 0;
-    for (unsigned others = runnable_ & ~(1u << first); others != 0; others &= others - 1) {
-      const int id = std::countr_zero(others);
-      Plan& plan = plans_[static_cast<std::size_t>(id)];
-      if (staleLimits_ & (1u << id)) {
-        plan.limits = cogs_[static_cast<std::size_t>(id)]->Limits();
-        staleLimits_ = static_cast<std::uint8_t>(staleLimits_ & ~(1u << id));
-      }
-      const Cog::HubLimits& l = plan.limits;
-      for (std::size_t k = 0; k < 2; ++k) {
-        plain[k] = std::min(plain[k], l.plain[k]);
-        fenced[k] = std::min(fenced[k], l.fenced[k]);
-      }
-      if (l.fencedOn) fences[fenceCount++] = l.fence;
+    for (unsigned rest = others; rest != 0; rest &= rest - 1) {
+      const Cog::HubLimits& l = plans_[static_cast<std::size_t>(std::countr_zero(rest))].limits;
+      plain[0] = std::min(plain[0], l.plain[0]);
+      plain[1] = std::min(plain[1], l.plain[1]);
+      fenced[0] = std::min(fenced[0], l.fenced[0]);
+      fenced[1] = std::min(fenced[1], l.fenced[1]);
+      fenceBits[0] |= l.fenceBits[0];
+      fenceBits[1] |= l.fenceBits[1];
+      fences_[fenceCount] = l.fence;
+      fenceCount += l.fencedOn ? 1 : 0;
     }
-    c.SetHubBounds(plain, fenced, std::span(fences.data(), fenceCount));
+    c.SetHubBounds(plain, fenced, std::span(fences_.data(), fenceCount), fenceBits);
     std::uint64_t sliceEnd = until;
     if (second != NoHorizon && PinsCoupled(drivers_, samplers_)) {
       std::uint64_t othersPins = NoHorizon;
