@@ -175,7 +175,7 @@ const Cog::HubLimits& Cog::FreshLimits() const {
   // code shows it. (StepReady's limits do not hold any longer once this runs for its wait.)
   const bool pasmWait = wait_ == CogWait::Hub && ((waitWord_ >> 18) & 0xFu) != 0;
   if (pasmWait && trapBelow == 0) {
-    const HubLookahead after = codeLook_.Past(id_, ram, pc, waitWord_, slot);
+    const HubLookahead after = codeLook_->Past(id_, ram, pc, waitWord_, slot);
     if (waitingAccess_ == HubAccess::Read) l.plain[read] = after.nextWrite - 1;
     l.fenced = l.plain;
     // Only an address from RAM, PAR or the word itself stays as it is while the cog waits.
