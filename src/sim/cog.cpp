@@ -162,29 +162,37 @@ const Cog::HubLimits& Cog::FreshLimits() const {
   if (wait_ == CogWait::Count && counted_.end == NoHorizon) {
     // A pin wait ends only when another cog changes the pins: as while it is blocked, the others
     // are not held back for it.
-    l = {{NoHorizon, NoHorizon}, {NoHorizon, NoHorizon}, false, {}, {0, 0}};
+    l = {{NoHorizon, NoHorizon}, {NoHorizon, NoHorizon}, 0, {}, {0, 0}};
     limitsState_ = LimitsState();
     return l;
   }
   // A counted wait reaches the hub no earlier than the instruction after it.
   const std::uint64_t slot = wait_ == CogWait::Count ? HubSlotAt(id_, counted_.end) : HubSlot();
-  l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, false, {}, {0, 0}};
+  l = {{slot - 1, slot - 1}, {slot - 1, slot - 1}, 0, {}, {0, 0}};
   const auto write = static_cast<std::size_t>(HubAccess::Write),
              read = static_cast<std::size_t>(HubAccess::Read);
   // A cog waiting to read has its next chance to write a rotation later, or later still where its
   // code shows it. (StepReady's limits do not hold any longer once this runs for its wait.)
   const bool pasmWait = wait_ == CogWait::Hub && ((waitWord_ >> 18) & 0xFu) != 0;
   if (pasmWait && trapBelow == 0) {
-    const HubLookahead after = codeLook_->Past(id_, ram, pc, waitWord_, slot);
-    if (waitingAccess_ == HubAccess::Read) l.plain[read] = after.nextWrite - 1;
-    l.fenced = l.plain;
     // Only an address from RAM, PAR or the word itself stays as it is while the cog waits.
     const std::uint32_t s = waitWord_ & 0x1FFu;
-    if ((waitWord_ >> 26) != HubOpcode && ((waitWord_ & (1u << 22)) || s <= reg::Par)) {
+    const bool fenced = (waitWord_ >> 26) != HubOpcode && ((waitWord_ & (1u << 22)) || s <= reg::Par);
+    HubReach reach;
+    const HubLookahead after = codeLook_->Past(id_, ram, par, pc, waitWord_, slot, fenced ? &reach : nullptr);
+    if (waitingAccess_ == HubAccess::Read) l.plain[read] = after.nextWrite - 1;
+    l.fenced = l.plain;
+    if (fenced) {
+      // Past the slot, up to the first access whose bytes the code does not tell, the others keep
+      // clear of the bytes of this one and of those that follow it.
       const auto [low, high] = HubBytes(waitWord_, Source(waitWord_) & 0xFFFFu);
-      l.fenced[write] = after.nextAccess - 1;
-      if (waitingAccess_ == HubAccess::Write) l.fenced[read] = after.nextWrite - 1;
-      SetFence(l, low, high, waitingAccess_);
+      l.fenced[write] = std::max(l.plain[write], reach.unknownAccess - 1);
+      l.fenced[read] = std::max(l.plain[read], reach.unknownWrite - 1);
+      AddFence(l, low, high, waitingAccess_);
+      for (std::size_t i = 0; i < reach.count; ++i) {
+        const HubReached& r = reach.reached[i];
+        AddFence(l, r.low, r.high, r.write ? HubAccess::Write : HubAccess::Read);
+      }
     }
   } else if (pasmWait && waitingAccess_ == HubAccess::Read) {
     l.plain[read] = l.fenced[read] = slot + 15;
@@ -199,9 +207,12 @@ bool Cog::MeetsFence(std::uint32_t word, HubAccess access) {
   if ((word >> 26) == HubOpcode) return true;
   const auto [low, high] = HubBytes(word, Source(word) & 0xFFFFu);
   if ((fenceBits_[static_cast<std::size_t>(access)] & FenceBit(low)) == 0) return false;
-  for (const HubFence& f : fences_) {
-    if (access == HubAccess::Read && f.access == HubAccess::Read) continue;
-    if (low < f.high && f.low < high) return true;
+  for (const HubLimits* l : fenceSources_) {
+    for (std::size_t i = 0; i < l->fenceCount; ++i) {
+      const HubFence& f = l->fences[i];
+      if (access == HubAccess::Read && f.access == HubAccess::Read) continue;
+      if (low < f.high && f.low < high) return true;
+    }
   }
   return false;
 }

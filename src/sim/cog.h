@@ -340,8 +340,8 @@ class alignas(64) Cog {
     waitingAccess_ = HubAccess::Read;
     const std::uint64_t next = HubSlotAt(id_, slot + 5 + quietClocks);
     const std::uint32_t byte = firstRead & 0xFFFFu;
-    limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, false, {}, {0, 0}};
-    SetFence(limits_, byte, byte + 1, HubAccess::Read);
+    limits_ = {{slot - 1, next - 1}, {next - 1, next - 1}, 0, {}, {0, 0}};
+    AddFence(limits_, byte, byte + 1, HubAccess::Read);
     limitsState_ = LimitsState();
     return false;
   }
@@ -357,9 +357,11 @@ class alignas(64) Cog {
   struct HubLimits {
     std::array<std::uint64_t, 2> plain;
     std::array<std::uint64_t, 2> fenced;
-    bool fencedOn;
-    HubFence fence;
-    // The fence's FenceBit for the accesses that can meet it, by their HubAccess (0 for none).
+    // The bytes of the access the cog waits to make, then those of the accesses its code makes
+    // after it up to `fenced`.
+    std::uint8_t fenceCount;
+    std::array<HubFence, 1 + HubReach::MaxReached> fences;
+    // The OR of the fences' FenceBits for the accesses that can meet them, by their HubAccess.
     std::array<std::uint64_t, 2> fenceBits;
   };
   const HubLimits& Limits() const { return limitsState_ == LimitsState() ? limits_ : FreshLimits(); }
@@ -368,29 +370,29 @@ class alignas(64) Cog {
   static constexpr std::uint64_t FenceBit(std::uint32_t address) {
     return std::uint64_t{1} << (((address >> 2) * 0x9E3779B1u) >> 26);
   }
-  // The limits, the fence and its bits for a fence of `access` at [low, high).
-  static void SetFence(HubLimits& l, std::uint32_t low, std::uint32_t high, HubAccess access) {
+  // Adds a fence of `access` at [low, high) to `l`.
+  static void AddFence(HubLimits& l, std::uint32_t low, std::uint32_t high, HubAccess access) {
+    if (l.fenceCount == l.fences.size()) return;
     const std::uint64_t bit = FenceBit(low);
-    l.fencedOn = true;
-    l.fence = {low, high, access};
-    l.fenceBits[static_cast<std::size_t>(HubAccess::Write)] = bit;
-    l.fenceBits[static_cast<std::size_t>(HubAccess::Read)] = access == HubAccess::Write ? bit : 0;
+    l.fences[l.fenceCount++] = {low, high, access};
+    l.fenceBits[static_cast<std::size_t>(HubAccess::Write)] |= bit;
+    if (access == HubAccess::Write) l.fenceBits[static_cast<std::size_t>(HubAccess::Read)] |= bit;
   }
   // Bounds the hub accesses of this cog's present run so that they keep the order of their slots
-  // with the other cogs': the chip gives it the least of their Limits, their fences and the OR of
-  // their fenceBits. The fences stay the caller's until ClearHubBounds.
+  // with the other cogs': the chip gives it the least of their Limits, the OR of their fenceBits
+  // and the Limits themselves for their fences, which stay the caller's until ClearHubBounds.
   void SetHubBounds(const std::array<std::uint64_t, 2>& plain, const std::array<std::uint64_t, 2>& fenced,
-                    std::span<const HubFence> fences, const std::array<std::uint64_t, 2>& fenceBits) {
+                    std::span<const HubLimits* const> others, const std::array<std::uint64_t, 2>& fenceBits) {
     hubHorizon = plain;
     hubFenced = fenced;
-    fences_ = fences;
+    fenceSources_ = others;
     fenceBits_ = fenceBits;
   }
   // No bounds: the cog runs alone or outside the chip's scheduler.
   void ClearHubBounds() {
     hubHorizon = {NoHorizon, NoHorizon};
     hubFenced = {NoHorizon, NoHorizon};
-    fences_ = {};
+    fenceSources_ = {};
     fenceBits_ = {0, 0};
   }
   // The latest slots at which this cog may write (or use HUBOP) and read in the present run, by
@@ -539,7 +541,7 @@ class alignas(64) Cog {
   // Kept apart: its looks are large and seldom read, the members around it are read all the time.
   std::unique_ptr<HubLook> codeLook_ = std::make_unique<HubLook>();
   // Bytes other cogs wait to reach at slots before this cog's run goes past hubHorizon.
-  std::span<const HubFence> fences_;
+  std::span<const HubLimits* const> fenceSources_;
   // The FenceBits of the fences an access meets, by its HubAccess: reads only meet writes.
   std::array<std::uint64_t, 2> fenceBits_{};
   // While counting: the counts, and where and when the instruction under way began.

@@ -62,12 +62,10 @@ struct Place {
 HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                              std::uint32_t word, std::uint64_t slot, Kept& kept) {
   std::bitset<512> readFrom;
-  kept.words = 0;
   auto depend = [&](std::uint32_t address) {
     if (readFrom.test(address)) return;
     readFrom.set(address);
-    if (kept.words < KeptWords) kept.addresses[kept.words] = static_cast<std::uint16_t>(address);
-    ++kept.words;
+    Depend(kept, address);
   };
   std::bitset<512> written;
   if (word & R) written.set((word >> 9) & 0x1FFu);
@@ -145,6 +143,135 @@ HubLookahead HubLook::Follow(int id, const std::array<std::uint32_t, 512>& ram, 
   return {bound(access), bound(write)};
 }
 
+void HubLook::Depend(Kept& kept, std::uint32_t address) {
+  const auto a = static_cast<std::uint16_t>(address);
+  const std::size_t listed = std::min(kept.words, KeptWords);
+  if (std::find(kept.addresses.begin(), kept.addresses.begin() + static_cast<std::ptrdiff_t>(listed), a) !=
+      kept.addresses.begin() + static_cast<std::ptrdiff_t>(listed))
+    return;
+  if (kept.words < KeptWords) kept.addresses[kept.words] = a;
+  ++kept.words;
+}
+
+// The same paths as Follow's, on past writes up to the first access whose bytes the code does not
+// tell. An address is told while no path writes its register; the paths' own code must not change
+// on the way either.
+HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par, std::uint32_t pc,
+                        std::uint32_t word, std::uint64_t slot, Kept& kept) {
+  std::bitset<512> readFrom;
+  auto depend = [&](std::uint32_t address) {
+    if (readFrom.test(address)) return;
+    readFrom.set(address);
+    Depend(kept, address);
+  };
+  std::bitset<512> written;
+  if (word & R) written.set((word >> 9) & 0x1FFu);
+  struct Access {
+    std::uint32_t word;
+    std::uint64_t start;
+  };
+  std::array<Access, MaxSteps> accesses;
+  std::size_t accessCount = 0;
+  std::array<Place, 2 * MaxSteps> todo;
+  std::size_t pending = 0;
+  std::array<Place, MaxSteps> seen;
+  std::size_t known = 0;
+  std::uint64_t unknown = Never;       // the earliest start of an access not told
+  std::uint64_t unknownWrite = Never;  // of a write
+  Place at{(pc + 1) & 0x1FFu, slot + 5};
+  std::size_t steps = 0;
+  for (;;) {
+    bool goOn = at.time < unknown;
+    if (goOn) {
+      Place* const end = seen.data() + known;
+      Place* const earlier = std::find_if(seen.data(), end, [&](const Place& p) { return p.pc == at.pc; });
+      goOn = earlier == end || at.time < earlier->time;
+      if (goOn && (steps == todo.size() || (earlier == end && known == seen.size()))) {
+        for (std::size_t k = 0; k < pending; ++k) at.time = std::min(at.time, todo[k].time);
+        unknown = std::min(unknown, at.time);
+        unknownWrite = std::min(unknownWrite, at.time);
+        break;
+      }
+      if (goOn) {
+        ++steps;
+        if (earlier == end) {
+          seen[known++] = at;
+        } else {
+          earlier->time = at.time;
+        }
+      }
+    }
+    if (goOn) {
+      depend(static_cast<std::uint32_t>(at.pc));
+      const std::uint32_t w = ram[at.pc];
+      const std::uint64_t next = (at.pc + 1) & 0x1FFu;
+      const std::uint64_t after = at.time + 4;
+      const bool runs = (w & Condition) != 0 && at.pc != 0x1FF;
+      const bool always = (w & Condition) == Always;
+      if (runs && (w & R)) written.set((w >> 9) & 0x1FFu);
+      const std::uint32_t s = w & 0x1FFu;
+      const Kind kind = runs ? Kinds[w >> 22] : Kind::Plain;
+      switch (kind) {
+        case Kind::HubWrite:
+        case Kind::HubRead:
+          if ((w >> 26) == 0b000011u) {
+            // A HUBOP reaches what every cog shares: nothing past it counts.
+            unknown = std::min(unknown, at.time);
+            unknownWrite = std::min(unknownWrite, at.time);
+            goOn = false;
+            break;
+          }
+          accesses[accessCount++] = {w, at.time};
+          at = {next, always ? HubSlotAt(id, at.time) + 5 : after};
+          break;
+        case Kind::Jump:
+        case Kind::Branch:
+          if (!(w & I)) depend(s);
+          if (!always || kind == Kind::Branch) todo[pending++] = {next, after};
+          at = {(w & I) ? s : ram[s] & 0x1FFu, after};
+          break;
+        case Kind::Plain:
+          at = {next, after};
+          break;
+      }
+    }
+    if (!goOn) {
+      if (pending == 0) break;
+      at = todo[--pending];
+    }
+  }
+  const std::uint64_t noLook = slot + 16;
+  HubReach reach;
+  auto bound = [&](std::uint64_t start) {
+    return start == Never ? Never : std::max(noLook, HubSlotAt(id, start));
+  };
+  if ((readFrom & written).any()) {
+    reach.unknownAccess = reach.unknownWrite = noLook;
+    return reach;
+  }
+  for (std::size_t i = 0; i < accessCount; ++i) {
+    const auto [w, start] = accesses[i];
+    const std::uint32_t s = w & 0x1FFu;
+    const bool writes = (w & R) == 0;
+    const bool told = (w & I) != 0 || s == 0x1F0u || (s < 0x1F0u && !written.test(s));
+    if (told && reach.count < reach.reached.size()) {
+      // Its register only has to stay as it is for the look to hold (one that a path writes makes
+      // the address unknown, not the look worthless).
+      if (!(w & I) && s < 0x1F0u) Depend(kept, s);
+      const std::uint32_t address = ((w & I) ? s : s == 0x1F0u ? par : ram[s]) & 0xFFFFu;
+      const std::uint32_t bytes = 1u << ((w >> 26) & 3u);
+      const std::uint32_t low = address & ~(bytes - 1);
+      reach.reached[reach.count++] = {low, low + bytes, writes};
+      continue;
+    }
+    unknown = std::min(unknown, start);
+    if (writes) unknownWrite = std::min(unknownWrite, start);
+  }
+  reach.unknownAccess = bound(unknown);
+  reach.unknownWrite = bound(unknownWrite);
+  return reach;
+}
+
 void HubLook::KeepRuns(const std::array<std::uint32_t, 512>& ram, Kept& kept) {
   kept.runCount = 0;
   if (kept.words > KeptWords) return;
@@ -173,16 +300,32 @@ bool HubLook::Holds(const std::array<std::uint32_t, 512>& ram, const Kept& kept)
   return true;
 }
 
-HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
-                           std::uint32_t word, std::uint64_t slot) {
+HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
+                           std::uint32_t pc, std::uint32_t word, std::uint64_t slot, HubReach* reach) {
   auto shift = [](std::uint64_t v, std::uint64_t by) { return v == Never ? Never : v + by; };
   Kept& kept = kept_[pc & (kept_.size() - 1)];
-  if (pc == kept.pc && word == kept.word && kept.words <= KeptWords && Holds(ram, kept))
+  if (pc == kept.pc && word == kept.word && kept.words <= KeptWords && (reach == nullptr || kept.reached) &&
+      (reach == nullptr || par == kept.par) && Holds(ram, kept)) {
+    if (reach != nullptr) {
+      *reach = kept.reach;
+      reach->unknownAccess = shift(kept.reach.unknownAccess, slot);
+      reach->unknownWrite = shift(kept.reach.unknownWrite, slot);
+    }
     return {shift(kept.offsets.nextAccess, slot), shift(kept.offsets.nextWrite, slot)};
+  }
+  kept.words = 0;
   const HubLookahead look = Follow(id, ram, pc, word, slot, kept);
+  kept.reached = reach != nullptr;
+  if (reach != nullptr) {
+    *reach = Reach(id, ram, par, pc, word, slot, kept);
+    kept.reach = *reach;
+    kept.reach.unknownAccess = shift(reach->unknownAccess, 0 - slot);
+    kept.reach.unknownWrite = shift(reach->unknownWrite, 0 - slot);
+  }
   KeepRuns(ram, kept);
   kept.pc = pc;
   kept.word = word;
+  kept.par = par;
   kept.offsets = {shift(look.nextAccess, 0 - slot), shift(look.nextWrite, 0 - slot)};
   return look;
 }

@@ -141,19 +141,18 @@ RunStop Propeller::RunUntil(std::uint64_t until) {
     std::array<std::uint64_t, 2> plain{NoHorizon, NoHorizon};
     std::array<std::uint64_t, 2> fenced{NoHorizon, NoHorizon};
     std::array<std::uint64_t, 2> fenceBits{0, 0};
-    std::size_t fenceCount = 0;
+    std::size_t count = 0;
     for (unsigned rest = others; rest != 0; rest &= rest - 1) {
       const Cog::HubLimits& l = plans_[static_cast<std::size_t>(std::countr_zero(rest))].limits;
+      bounding_[count++] = &l;
       plain[0] = std::min(plain[0], l.plain[0]);
       plain[1] = std::min(plain[1], l.plain[1]);
       fenced[0] = std::min(fenced[0], l.fenced[0]);
       fenced[1] = std::min(fenced[1], l.fenced[1]);
       fenceBits[0] |= l.fenceBits[0];
       fenceBits[1] |= l.fenceBits[1];
-      fences_[fenceCount] = l.fence;
-      fenceCount += l.fencedOn ? 1 : 0;
     }
-    c.SetHubBounds(plain, fenced, std::span(fences_.data(), fenceCount), fenceBits);
+    c.SetHubBounds(plain, fenced, std::span(bounding_.data(), count), fenceBits);
     std::uint64_t sliceEnd = until;
     if (second != NoHorizon && PinsCoupled(drivers_, samplers_)) {
       std::uint64_t othersPins = NoHorizon;

@@ -144,8 +144,8 @@ class Propeller final : public CogBus {
     Cog::HubLimits limits{};
   };
   std::array<Plan, CogCount> plans_{};
-  // The fences of the cogs that bound the present run (Cog::SetHubBounds).
-  std::array<Cog::HubFence, CogCount - 1> fences_{};
+  // The limits of the cogs that bound the present run, for their fences (Cog::SetHubBounds).
+  std::array<const Cog::HubLimits*, CogCount - 1> bounding_{};
   std::uint8_t stalePlans_ = 0xFF;   // cogs to look at again
   std::uint8_t staleLimits_ = 0xFF;  // cogs whose Limits are to be read again when needed
   std::uint8_t runnable_ = 0;
