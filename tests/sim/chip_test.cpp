@@ -260,6 +260,36 @@ TEST(Chip, LocksAreCheckedOutReturnedSetAndCleared) {
   }
 }
 
+// While cog 1 waits for its read at clock 18, cog 2 may run past that slot but not past its write at
+// 34 with a write to the same long at 52: the long ends with cog 2's value. A write elsewhere goes
+// by it.
+TEST(Chip, AWaitingCogsLaterAccessesKeepTheirOrder) {
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0x300, 0x2222}, {0x380, 0x1111}};
+  for (const auto& [other, expected] : cases) {
+    SCOPED_TRACE(other);
+    const std::uint32_t first[] = {
+        Word(RDLONG, WR, 20, 30),  // 0 slot 18
+        Word(WRLONG, 0, 21, 31),   // 1 slot 34
+        Word(JMPRET, IMM, 0, 2),   // 2
+    };
+    std::array<std::uint32_t, 32> waiter{};
+    std::copy(std::begin(first), std::end(first), waiter.begin());
+    waiter[21] = 0x1111;
+    waiter[30] = 0x200;
+    waiter[31] = 0x300;
+    std::array<std::uint32_t, 32> passer{};  // nine NOPs
+    passer[9] = Word(WRLONG, 0, 21, 31);      // slot 52
+    passer[10] = Word(JMPRET, IMM, 0, 10);
+    passer[21] = 0x2222;
+    passer[31] = other;
+    Propeller chip;
+    chip.StartCog(1, waiter, 0, 0);
+    chip.StartCog(2, passer, 0, 0);
+    chip.RunUntil(200);
+    EXPECT_EQ(chip.PeekHubLong(0x300), expected);
+  }
+}
+
 TEST(Chip, PinsAreTheOrOfTheCogsOutputs) {
   Propeller chip;
   const std::uint32_t low[] = {Word(MOV, WR | IMM, reg::Dira, 0b011), Word(JMPRET, IMM, 0, 1)};

@@ -69,5 +69,75 @@ TEST(HubLookahead, KeepsItsLastLookOnlyWhileTheCodeStays) {
   EXPECT_EQ(look.Past(WaitingCog, ram, 12, ram[12], Slot + 96).nextWrite, Never);
 }
 
+// Past its next access the look goes on to tell the bytes of the accesses whose addresses stay as
+// they are (an immediate, PAR, a register no path writes), up to the first one whose address a
+// path may change. Cog 1 waits at 12 to read; PAR is $0400.
+TEST(HubLookahead, TellsTheBytesOfTheAccessesThatFollow) {
+  constexpr std::uint32_t Par = 0x400;
+  const std::uint32_t alu = Word(ADD, WR, 22, 23);
+  struct ReachCase {
+    const char* name;
+    std::vector<std::uint32_t> after;  // from 13 on
+    std::uint64_t unknownAccess, unknownWrite;
+    std::vector<HubReached> reached;
+  };
+  const ReachCase cases[] = {
+      {"a loop whose addresses all stay",
+       {Word(WRLONG, 0, 20, 21), Word(RDBYTE, WR, 22, reg::Par), Word(JMPRET, IMM, 0, 12)},
+       Never,
+       Never,
+       {{0x100, 0x104, true}, {0x400, 0x401, false}, {0x100, 0x104, false}}},
+      {"an address the loop moves on is not told",
+       {Word(WRLONG, 0, 20, 21), Word(ADD, WR | IMM, 21, 4), Word(JMPRET, IMM, 0, 12)},
+       Slot + 16,
+       Slot + 16,
+       {}},
+      {"up to a HUBOP, two rotations on", {alu, Word(WRWORD, 0, 20, 30), Word(HUBOP, IMM, 22, 1)}, Slot + 32,
+       Slot + 32, {{0x202, 0x204, true}}},
+      {"code the paths write is no look", {Word(MOV, WR, 14, 23), alu, Word(JMPRET, IMM, 0, 12)}, Slot + 16,
+       Slot + 16, {}},
+  };
+  for (const ReachCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::uint32_t, 512> ram{};
+    ram[12] = Word(RDLONG, WR, 20, 21);
+    std::copy(c.after.begin(), c.after.end(), ram.begin() + 13);
+    ram[21] = 0x100;
+    ram[30] = 0x203;
+    HubLook look;
+    HubReach reach;
+    (void)look.Past(WaitingCog, ram, Par, 12, ram[12], Slot, &reach);
+    EXPECT_EQ(reach.unknownAccess, c.unknownAccess);
+    EXPECT_EQ(reach.unknownWrite, c.unknownWrite);
+    ASSERT_EQ(reach.count, c.reached.size());
+    for (std::size_t i = 0; i < reach.count; ++i) {
+      EXPECT_EQ(reach.reached[i].low, c.reached[i].low) << i;
+      EXPECT_EQ(reach.reached[i].high, c.reached[i].high) << i;
+      EXPECT_EQ(reach.reached[i].write, c.reached[i].write) << i;
+    }
+  }
+}
+
+// A kept look tells the bytes as the registers hold them now: once an address register changes,
+// the next look sees the new address.
+TEST(HubLookahead, AKeptLookFollowsItsAddressRegisters) {
+  std::array<std::uint32_t, 512> ram{};
+  ram[12] = Word(RDLONG, WR, 20, 22);
+  ram[13] = Word(WRLONG, 0, 20, 21);
+  ram[14] = Word(JMPRET, IMM, 0, 12);
+  ram[21] = 0x100;
+  ram[22] = 0x300;
+  HubLook look;
+  HubReach reach;
+  (void)look.Past(WaitingCog, ram, 0, 12, ram[12], Slot, &reach);
+  ASSERT_EQ(reach.count, 2u);
+  EXPECT_EQ(reach.reached[0].low, 0x100u);
+  ram[21] = 0x180;
+  (void)look.Past(WaitingCog, ram, 0, 12, ram[12], Slot + 48, &reach);
+  ASSERT_EQ(reach.count, 2u);
+  EXPECT_EQ(reach.reached[0].low, 0x180u);
+  EXPECT_EQ(reach.unknownAccess, Never);
+}
+
 }  // namespace
 }  // namespace virk::sim::test
