@@ -156,8 +156,8 @@ void HubLook::Depend(Kept& kept, std::uint32_t address) {
 // The same paths as Follow's, on past writes up to the first access whose bytes the code does not
 // tell. An address is told while no path writes its register; the paths' own code must not change
 // on the way either.
-HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par, std::uint32_t pc,
-                        std::uint32_t word, std::uint64_t slot, Kept& kept) {
+HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
+                        std::uint32_t pc, std::uint32_t word, std::uint64_t slot, Kept& kept) {
   std::bitset<512> readFrom;
   auto depend = [&](std::uint32_t address) {
     if (readFrom.test(address)) return;

@@ -68,7 +68,7 @@ class HubLook {
     std::uint32_t pc = 0x200;  // none
     std::uint32_t word = 0;
     std::uint32_t par = 0;
-    bool reached = false;  // `reach` was followed too
+    bool reached = false;   // `reach` was followed too
     std::size_t words = 0;  // more than KeptWords: not kept
     std::array<std::uint16_t, KeptWords> addresses{};
     std::array<std::uint32_t, KeptWords> values{};
@@ -83,8 +83,8 @@ class HubLook {
   static bool Holds(const std::array<std::uint32_t, 512>& ram, const Kept& kept);
   static HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                              std::uint32_t word, std::uint64_t slot, Kept& kept);
-  static HubReach Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par, std::uint32_t pc,
-                        std::uint32_t word, std::uint64_t slot, Kept& kept);
+  static HubReach Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
+                        std::uint32_t pc, std::uint32_t word, std::uint64_t slot, Kept& kept);
 
   std::array<Kept, 16> kept_{};  // by the low bits of pc
 };

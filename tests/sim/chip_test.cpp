@@ -278,7 +278,7 @@ TEST(Chip, AWaitingCogsLaterAccessesKeepTheirOrder) {
     waiter[30] = 0x200;
     waiter[31] = 0x300;
     std::array<std::uint32_t, 32> passer{};  // nine NOPs
-    passer[9] = Word(WRLONG, 0, 21, 31);      // slot 52
+    passer[9] = Word(WRLONG, 0, 21, 31);     // slot 52
     passer[10] = Word(JMPRET, IMM, 0, 10);
     passer[21] = 0x2222;
     passer[31] = other;
@@ -410,7 +410,10 @@ TEST(Chip, CountersSeeThePinsWhileTheirCogWaitsForPins) {
       Word(WAITCNT, WR | IMM, 11, 0),     // 3 over at 19700
       Word(MOV, WR | IMM, reg::Outa, 2),  // 4 P1 high at 19700
       Word(JMPRET, IMM, 0, 5),            // 5
-      0, 0, 0, 0,                         // 6..9
+      0,                                  // 6
+      0,                                  // 7
+      0,                                  // 8
+      0,                                  // 9
       19700 - 9,                          // 10
   };
   struct PinCase {

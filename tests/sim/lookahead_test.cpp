@@ -92,10 +92,16 @@ TEST(HubLookahead, TellsTheBytesOfTheAccessesThatFollow) {
        Slot + 16,
        Slot + 16,
        {}},
-      {"up to a HUBOP, two rotations on", {alu, Word(WRWORD, 0, 20, 30), Word(HUBOP, IMM, 22, 1)}, Slot + 32,
-       Slot + 32, {{0x202, 0x204, true}}},
-      {"code the paths write is no look", {Word(MOV, WR, 14, 23), alu, Word(JMPRET, IMM, 0, 12)}, Slot + 16,
-       Slot + 16, {}},
+      {"up to a HUBOP, two rotations on",
+       {alu, Word(WRWORD, 0, 20, 30), Word(HUBOP, IMM, 22, 1)},
+       Slot + 32,
+       Slot + 32,
+       {{0x202, 0x204, true}}},
+      {"code the paths write is no look",
+       {Word(MOV, WR, 14, 23), alu, Word(JMPRET, IMM, 0, 12)},
+       Slot + 16,
+       Slot + 16,
+       {}},
   };
   for (const ReachCase& c : cases) {
     SCOPED_TRACE(c.name);
