@@ -154,10 +154,10 @@ void HubLook::Depend(Kept& kept, std::uint32_t address) {
 }
 
 // The same paths as Follow's, on past writes up to the first access whose bytes the code does not
-// tell. An address is told while no path writes its register; the paths' own code must not change
-// on the way either.
-HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
-                        std::uint32_t pc, std::uint32_t word, std::uint64_t slot, Kept& kept) {
+// tell. An address from a register holds until the earliest clock a path may write the register;
+// the paths' own code must not change on the way.
+HubLook::KeptReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
+                                  std::uint32_t word, std::uint64_t slot, Kept& kept) {
   std::bitset<512> readFrom;
   auto depend = [&](std::uint32_t address) {
     if (readFrom.test(address)) return;
@@ -165,12 +165,22 @@ HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::
     Depend(kept, address);
   };
   std::bitset<512> written;
-  if (word & R) written.set((word >> 9) & 0x1FFu);
+  // Where each path writes a register first, at the earliest.
+  struct Write {
+    std::uint32_t address;
+    std::uint64_t start;
+  };
+  std::array<Write, 2 * MaxSteps + 1> writes;
+  std::size_t writeCount = 0;
+  if (word & R) {
+    written.set((word >> 9) & 0x1FFu);
+    writes[writeCount++] = {(word >> 9) & 0x1FFu, slot};
+  }
   struct Access {
     std::uint32_t word;
     std::uint64_t start;
   };
-  std::array<Access, MaxSteps> accesses;
+  std::array<Access, 2 * MaxSteps> accesses;
   std::size_t accessCount = 0;
   std::array<Place, 2 * MaxSteps> todo;
   std::size_t pending = 0;
@@ -208,7 +218,10 @@ HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::
       const std::uint64_t after = at.time + 4;
       const bool runs = (w & Condition) != 0 && at.pc != 0x1FF;
       const bool always = (w & Condition) == Always;
-      if (runs && (w & R)) written.set((w >> 9) & 0x1FFu);
+      if (runs && (w & R)) {
+        written.set((w >> 9) & 0x1FFu);
+        writes[writeCount++] = {(w >> 9) & 0x1FFu, at.time};
+      }
       const std::uint32_t s = w & 0x1FFu;
       const Kind kind = runs ? Kinds[w >> 22] : Kind::Plain;
       switch (kind) {
@@ -241,7 +254,7 @@ HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::
     }
   }
   const std::uint64_t noLook = slot + 16;
-  HubReach reach;
+  KeptReach reach;
   auto bound = [&](std::uint64_t start) {
     return start == Never ? Never : std::max(noLook, HubSlotAt(id, start));
   };
@@ -252,24 +265,46 @@ HubReach HubLook::Reach(int id, const std::array<std::uint32_t, 512>& ram, std::
   for (std::size_t i = 0; i < accessCount; ++i) {
     const auto [w, start] = accesses[i];
     const std::uint32_t s = w & 0x1FFu;
-    const bool writes = (w & R) == 0;
-    const bool told = (w & I) != 0 || s == 0x1F0u || (s < 0x1F0u && !written.test(s));
-    if (told && reach.count < reach.reached.size()) {
-      // Its register only has to stay as it is for the look to hold (one that a path writes makes
-      // the address unknown, not the look worthless).
-      if (!(w & I) && s < 0x1F0u) Depend(kept, s);
-      const std::uint32_t address = ((w & I) ? s : s == 0x1F0u ? par : ram[s]) & 0xFFFFu;
-      const std::uint32_t bytes = 1u << ((w >> 26) & 3u);
-      const std::uint32_t low = address & ~(bytes - 1);
-      reach.reached[reach.count++] = {low, low + bytes, writes};
-      continue;
+    const bool isWrite = (w & R) == 0;
+    // From the clock its register may change on, the address is no longer told.
+    std::uint64_t untold = start;
+    if ((w & I) != 0 || s == 0x1F0u) {
+      untold = Never;
+    } else if (s < 0x1F0u) {
+      untold = Never;
+      for (std::size_t k = 0; k < writeCount; ++k) {
+        if (writes[k].address == s) untold = std::min(untold, std::max(start, writes[k].start));
+      }
     }
-    unknown = std::min(unknown, start);
-    if (writes) unknownWrite = std::min(unknownWrite, start);
+    if (untold != start) {
+      if (reach.count == reach.words.size()) {
+        untold = start;
+      } else {
+        reach.words[reach.count++] = w;
+      }
+    }
+    unknown = std::min(unknown, untold);
+    if (isWrite) unknownWrite = std::min(unknownWrite, untold);
   }
   reach.unknownAccess = bound(unknown);
   reach.unknownWrite = bound(unknownWrite);
   return reach;
+}
+
+void HubLook::Tell(const KeptReach& kept, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
+                   std::uint64_t slot, HubReach& reach) {
+  auto shift = [](std::uint64_t v, std::uint64_t by) { return v == Never ? Never : v + by; };
+  reach.unknownAccess = shift(kept.unknownAccess, slot);
+  reach.unknownWrite = shift(kept.unknownWrite, slot);
+  reach.count = kept.count;
+  for (std::size_t i = 0; i < kept.count; ++i) {
+    const std::uint32_t w = kept.words[i];
+    const std::uint32_t s = w & 0x1FFu;
+    const std::uint32_t address = ((w & I) ? s : s == 0x1F0u ? par : ram[s]) & 0xFFFFu;
+    const std::uint32_t bytes = 1u << ((w >> 26) & 3u);
+    const std::uint32_t low = address & ~(bytes - 1);
+    reach.reached[i] = {low, low + bytes, (w & R) == 0};
+  }
 }
 
 void HubLook::KeepRuns(const std::array<std::uint32_t, 512>& ram, Kept& kept) {
@@ -305,27 +340,22 @@ HubLookahead HubLook::Past(int id, const std::array<std::uint32_t, 512>& ram, st
   auto shift = [](std::uint64_t v, std::uint64_t by) { return v == Never ? Never : v + by; };
   Kept& kept = kept_[pc & (kept_.size() - 1)];
   if (pc == kept.pc && word == kept.word && kept.words <= KeptWords && (reach == nullptr || kept.reached) &&
-      (reach == nullptr || par == kept.par) && Holds(ram, kept)) {
-    if (reach != nullptr) {
-      *reach = kept.reach;
-      reach->unknownAccess = shift(kept.reach.unknownAccess, slot);
-      reach->unknownWrite = shift(kept.reach.unknownWrite, slot);
-    }
+      Holds(ram, kept)) {
+    if (reach != nullptr) Tell(kept.reach, ram, par, slot, *reach);
     return {shift(kept.offsets.nextAccess, slot), shift(kept.offsets.nextWrite, slot)};
   }
   kept.words = 0;
   const HubLookahead look = Follow(id, ram, pc, word, slot, kept);
   kept.reached = reach != nullptr;
   if (reach != nullptr) {
-    *reach = Reach(id, ram, par, pc, word, slot, kept);
-    kept.reach = *reach;
-    kept.reach.unknownAccess = shift(reach->unknownAccess, 0 - slot);
-    kept.reach.unknownWrite = shift(reach->unknownWrite, 0 - slot);
+    kept.reach = Reach(id, ram, pc, word, slot, kept);
+    kept.reach.unknownAccess = shift(kept.reach.unknownAccess, 0 - slot);
+    kept.reach.unknownWrite = shift(kept.reach.unknownWrite, 0 - slot);
+    Tell(kept.reach, ram, par, slot, *reach);
   }
   KeepRuns(ram, kept);
   kept.pc = pc;
   kept.word = word;
-  kept.par = par;
   kept.offsets = {shift(look.nextAccess, 0 - slot), shift(look.nextWrite, 0 - slot)};
   return look;
 }

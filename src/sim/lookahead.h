@@ -64,10 +64,19 @@ class HubLook {
     std::uint16_t from = 0;
     std::uint16_t count = 0;
   };
+  // What a look keeps of its HubReach: the bounds from the slot, and the words of the accesses
+  // whose bytes it tells, which it reads again from the registers every time.
+  struct KeptReach {
+    std::uint64_t unknownAccess = 0;
+    std::uint64_t unknownWrite = 0;
+    std::array<std::uint32_t, HubReach::MaxReached> words{};
+    std::size_t count = 0;
+  };
+  static void Tell(const KeptReach& kept, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
+                   std::uint64_t slot, HubReach& reach);
   struct Kept {
     std::uint32_t pc = 0x200;  // none
     std::uint32_t word = 0;
-    std::uint32_t par = 0;
     bool reached = false;   // `reach` was followed too
     std::size_t words = 0;  // more than KeptWords: not kept
     std::array<std::uint16_t, KeptWords> addresses{};
@@ -75,7 +84,7 @@ class HubLook {
     std::array<Run, KeptWords> runs{};
     std::size_t runCount = 0;
     HubLookahead offsets{};  // from the slot; ~0 stays ~0
-    HubReach reach{};        // its bounds from the slot too
+    KeptReach reach{};
   };
   // Adds the word at `address` to those the look depends on.
   static void Depend(Kept& kept, std::uint32_t address);
@@ -83,8 +92,8 @@ class HubLook {
   static bool Holds(const std::array<std::uint32_t, 512>& ram, const Kept& kept);
   static HubLookahead Follow(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
                              std::uint32_t word, std::uint64_t slot, Kept& kept);
-  static HubReach Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t par,
-                        std::uint32_t pc, std::uint32_t word, std::uint64_t slot, Kept& kept);
+  static KeptReach Reach(int id, const std::array<std::uint32_t, 512>& ram, std::uint32_t pc,
+                         std::uint32_t word, std::uint64_t slot, Kept& kept);
 
   std::array<Kept, 16> kept_{};  // by the low bits of pc
 };

@@ -70,8 +70,8 @@ TEST(HubLookahead, KeepsItsLastLookOnlyWhileTheCodeStays) {
 }
 
 // Past its next access the look goes on to tell the bytes of the accesses whose addresses stay as
-// they are (an immediate, PAR, a register no path writes), up to the first one whose address a
-// path may change. Cog 1 waits at 12 to read; PAR is $0400.
+// they are (an immediate, PAR, a register no path has written yet), up to the first one whose
+// address a path may have changed. Cog 1 waits at 12 to read; PAR is $0400.
 TEST(HubLookahead, TellsTheBytesOfTheAccessesThatFollow) {
   constexpr std::uint32_t Par = 0x400;
   const std::uint32_t alu = Word(ADD, WR, 22, 23);
@@ -87,11 +87,11 @@ TEST(HubLookahead, TellsTheBytesOfTheAccessesThatFollow) {
        Never,
        Never,
        {{0x100, 0x104, true}, {0x400, 0x401, false}, {0x100, 0x104, false}}},
-      {"an address the loop moves on is not told",
+      {"an address holds until the loop moves it on",
        {Word(WRLONG, 0, 20, 21), Word(ADD, WR | IMM, 21, 4), Word(JMPRET, IMM, 0, 12)},
-       Slot + 16,
-       Slot + 16,
-       {}},
+       Slot + 32,
+       Slot + 32,
+       {{0x100, 0x104, true}}},
       {"up to a HUBOP, two rotations on",
        {alu, Word(WRWORD, 0, 20, 30), Word(HUBOP, IMM, 22, 1)},
        Slot + 32,
