@@ -30,6 +30,8 @@ const char* StageText(LoadStage stage) {
       return "verifying the EEPROM";
     case LoadStage::Done:
       return "loaded";
+    case LoadStage::FallBack:
+      return "the second stage failed; loading through the ROM";
   }
   return "";
 }
@@ -62,7 +64,9 @@ ProgressSink StderrProgress(Context& ctx) {
     // A sending that broke off ends its line first.
     if (shown == LoadStage::Sending && percent < 100) ctx.err << '\n';
     shown = p.stage;
-    ctx.err << "virk-cli: " << StageText(p.stage) << '\n';
+    ctx.err << "virk-cli: " << StageText(p.stage);
+    if (!p.why.empty()) ctx.err << " (" << p.why << ")";
+    ctx.err << '\n';
   };
 }
 

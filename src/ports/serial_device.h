@@ -18,6 +18,9 @@ enum class LineLevel { Off, On };
 // Which lines pulse a board's reset: DTR, as the usual adapters wire it, or RTS beside it.
 enum class ResetLines { Dtr, DtrAndRts };
 
+// Stop bits a byte on the line carries.
+enum class StopBits { One = 1, Two = 2 };
+
 enum class SerialOpenError {
   NotFound,          // no such device
   Busy,              // held by another program
@@ -51,6 +54,13 @@ class SerialDevice {
   virtual int ReadyDescriptor() const { return -1; }
   // True when the last write gave up because the line took no bytes within its time-out.
   virtual bool WriteTimedOut() const { return false; }
+  // Sets both directions' rate in baud and the stop bits. False where the device cannot; the
+  // line is then as it was.
+  [[nodiscard]] virtual bool SetLine(std::uint32_t baud, StopBits stopBits) {
+    (void)baud;
+    (void)stopBits;
+    return false;
+  }
   // Sets a modem control line. False where the device has none (a pseudo-terminal).
   [[nodiscard]] virtual bool SetModemLine(ModemLine line, LineLevel level) {
     (void)line;

@@ -21,6 +21,10 @@ class Launcher {
 };
 
 // The About screen as drawing steps, painted in order on window 3's client area.
+// How an image goes into the chip: through VIRK's second-stage loader at a fast rate, falling back
+// to the ROM's own loader, or through the ROM's loader alone.
+enum class LoadWay { SecondStage, RomOnly };
+
 struct AboutScreen {
   struct Stroke {  // a horizontal line one pixel high, x1 to x2 inclusive
     int y = 0, x1 = 0, x2 = 0;
@@ -78,6 +82,7 @@ struct ShellState {
   std::string counterWaitText;
   std::string field0BeforeWait;
   ResetLines chipReset = ResetLines::Dtr;
+  LoadWay loadWay = LoadWay::SecondStage;  // --rom-load: RomOnly
   int autoDis = 1;
   int winLeft = 0, winTop = 0, winWidth = 0, winHeight = 0;
   int hubLeft = 0, hubTop = 0, hubWidth = 0, hubHeight = 0;

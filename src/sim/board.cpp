@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "link/boot_loader.h"
+#include "link/second_stage.h"
+#include "sim/i2c_eeprom.h"
 #include "sim/kernel.h"
 #include "sim/uart.h"
 
@@ -23,6 +25,7 @@ class BoardWiring {
   [[nodiscard]] virtual bool Paced() const { return false; }
   [[nodiscard]] virtual std::optional<int> WakeInMs(std::int64_t) const { return std::nullopt; }
   [[nodiscard]] virtual bool TakeLineReset() { return false; }
+  virtual void SetLineRate(std::uint32_t) {}
 };
 
 namespace {
@@ -77,6 +80,51 @@ class PinWiring final : public BoardWiring {
   const LoadedProgram& program_;
   PinUart uart_;
   std::vector<std::string> notes_;
+};
+
+// VIRK's second-stage loader, booted by the ROM, runs as the program it is: it reads P31 and
+// writes P30 at the rate the line is set to, 8N1, and works the EEPROM at P28 and P29. Once its
+// PASM runs, its cog is watched: the loader is done when it restarts its cog (to boot hub RAM) or
+// stops it.
+class StageWiring final : public BoardWiring {
+ public:
+  enum class End : std::uint8_t { Running, Booted, Stopped };
+
+  StageWiring(Propeller& chip, std::uint32_t rate, std::vector<std::uint8_t> eeprom, EepromFault fault)
+      : chip_(chip),
+        eeprom_(chip, std::move(eeprom), fault),
+        uart_(chip, rate, 1, [this](std::uint32_t pins, std::uint64_t now) { eeprom_.OnPins(pins, now); }) {
+    chip_.Boot(chip_.Now());
+  }
+  RunStop RunUntil(std::uint64_t until) override {
+    if (end_ != End::Running) return RunStop::Held;
+    const RunStop stop = uart_.RunUntil(until);
+    if (chip_.Watched() < 0 && chip_.Mode(0) == CogMode::Pasm) chip_.Watch(0);
+    return stop;
+  }
+  void Receive(std::span<const std::uint8_t> bytes, std::int64_t) override { uart_.Send(bytes); }
+  void Service(std::int64_t) override {
+    for (ChipEvent e : chip_.TakeEvents()) {
+      if (e == ChipEvent::WatchedCogRestarted) end_ = End::Booted;
+      if (e == ChipEvent::WatchedCogStopped) end_ = End::Stopped;
+    }
+  }
+  std::optional<std::uint64_t> DueAt() const override {
+    return end_ == End::Running ? uart_.NextEdge() : std::nullopt;
+  }
+  std::vector<std::uint8_t> TakeOutput() override { return uart_.TakeReceived(); }
+  std::vector<std::string> TakeNotes() override { return {}; }
+  bool Paced() const override { return true; }
+  void SetLineRate(std::uint32_t rate) override { uart_.SetBaud(rate); }
+
+  [[nodiscard]] End Ended() const { return end_; }
+  const I2cEeprom& Eeprom() const { return eeprom_; }
+
+ private:
+  Propeller& chip_;
+  I2cEeprom eeprom_;
+  PinUart uart_;
+  End end_ = End::Running;
 };
 
 // Silence on the line before a calibration pulse counts as a reset: a pseudo-terminal
@@ -150,6 +198,7 @@ class LoaderWiring final : public BoardWiring {
       Start(*eeprom_, "booted the EEPROM");
     }
     if (inner_) inner_->Service(wallMs);
+    if (stage_) EndStage();
   }
   std::optional<std::uint64_t> DueAt() const override { return inner_ ? inner_->DueAt() : std::nullopt; }
   std::vector<std::uint8_t> TakeOutput() override {
@@ -174,8 +223,34 @@ class LoaderWiring final : public BoardWiring {
     return std::nullopt;
   }
   bool TakeLineReset() override { return std::exchange(lineReset_, false); }
+  void SetLineRate(std::uint32_t rate) override {
+    lineRate_ = rate;
+    if (inner_) inner_->SetLineRate(rate);
+  }
 
  private:
+  // The second stage booted what it loaded, or shut the chip down.
+  void EndStage() {
+    const StageWiring::End end = stage_->Ended();
+    if (end == StageWiring::End::Running) return;
+    const bool programmed = stage_->Eeprom().Written();
+    if (programmed) eeprom_ = stage_->Eeprom().Contents();
+    // Its last answer is on its way to the host still.
+    const auto last = stage_->TakeOutput();
+    output_.insert(output_.end(), last.begin(), last.end());
+    stage_ = nullptr;
+    if (end == StageWiring::End::Booted) {
+      std::vector<std::uint8_t> hub(boot::HubRamBytes);
+      for (std::uint32_t i = 0; i < boot::HubRamBytes; ++i) hub[i] = chip_.PeekHub(i);
+      Start(hub, programmed ? "programmed the EEPROM through the second stage and booted it"
+                            : "loaded RAM through the second stage and booted it");
+    } else {
+      Stop();
+      notes_.push_back(programmed ? "programmed the EEPROM through the second stage; the chip shut down"
+                                  : "the second stage shut the chip down");
+    }
+  }
+
   // The held bytes were the running program's after all.
   void Release(std::int64_t now) {
     candidate_.reset();
@@ -184,6 +259,7 @@ class LoaderWiring final : public BoardWiring {
   }
 
   void Stop() {
+    stage_ = nullptr;
     inner_.reset();
     chip_.Reset();
     for (int id = 0; id < CogCount; ++id) chip_.Hold(id, false);
@@ -224,6 +300,14 @@ class LoaderWiring final : public BoardWiring {
     program_ = std::move(*loaded);
     chip_.LoadHub(program_->hub);
     chip_.SetClock(program_->clockFrequency, program_->clockMode);
+    if (CarriesSecondStage(*program_)) {
+      auto stage = std::make_unique<StageWiring>(chip_, lineRate_, eeprom_.value_or(std::vector<std::uint8_t>{}),
+                                                 options_.eepromFault);
+      stage_ = stage.get();
+      inner_ = std::move(stage);
+      notes_.push_back(what + ": the second-stage loader");
+      return;
+    }
     const bool pasm = options_.kernel == KernelChoice::Pasm ||
                       (options_.kernel == KernelChoice::Auto && StartsOpenKernel(*program_));
     if (pasm) {
@@ -244,12 +328,20 @@ class LoaderWiring final : public BoardWiring {
   std::vector<std::uint8_t> held_;    // the bytes it took so far
   std::optional<LoadedProgram> program_;
   std::unique_ptr<BoardWiring> inner_;  // the booted program
+  StageWiring* stage_ = nullptr;        // inner_, while it is the second stage
+  std::uint32_t lineRate_ = LineBaud;
   std::vector<std::uint8_t> output_;
   std::vector<std::string> notes_;
   bool lineReset_ = false;
 };
 
 }  // namespace
+
+bool CarriesSecondStage(const LoadedProgram& program) {
+  if (program.kind != ProgramKind::SpinImage) return false;
+  const std::string_view hub(reinterpret_cast<const char*>(program.hub.data()), program.hub.size());
+  return hub.find(stage::Signature) != std::string_view::npos;
+}
 
 bool StartsOpenKernel(const LoadedProgram& program) {
   if (program.kind != ProgramKind::SpinImage) return false;
@@ -318,5 +410,6 @@ std::vector<std::string> Board::TakeNotes() { return wiring_->TakeNotes(); }
 bool Board::Paced() const { return wiring_->Paced(); }
 std::optional<int> Board::WakeInMs(std::int64_t wallMs) const { return wiring_->WakeInMs(wallMs); }
 bool Board::TakeLineReset() { return wiring_->TakeLineReset(); }
+void Board::SetLineRate(std::uint32_t rate) { wiring_->SetLineRate(rate); }
 
 }  // namespace virk::sim

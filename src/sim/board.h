@@ -31,6 +31,9 @@ inline constexpr std::string_view OpenKernelSignature = "VIRK open debug kernel"
 // True when `program` boots and carries the open debug kernel (its signature is in hub RAM).
 [[nodiscard]] bool StartsOpenKernel(const LoadedProgram& program);
 
+// True when `program` boots VIRK's second-stage loader (its signature is in hub RAM).
+[[nodiscard]] bool CarriesSecondStage(const LoadedProgram& program);
+
 // What answers on the board's serial line; see board.cpp.
 class BoardWiring;
 
@@ -77,6 +80,8 @@ class Board {
   [[nodiscard]] std::optional<int> WakeInMs(std::int64_t wallMs) const;
   // True once after a reset: output the old program made and the line has not taken is void.
   [[nodiscard]] bool TakeLineReset();
+  // The rate the line is set to now, in baud: a program's UART at the pins times its bits by it.
+  void SetLineRate(std::uint32_t rate);
 
   // The debugged cog waiting in a WAITCNT while it runs: the instruction's address and
   // the clocks until the counter reaches the target. Short waits (below a millisecond)

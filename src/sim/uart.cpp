@@ -8,18 +8,21 @@ namespace {
 
 constexpr std::uint32_t ReceiveMask = 1u << ReceivePin;
 constexpr std::uint32_t TransmitMask = 1u << TransmitPin;
-// Start bit, eight data bits, two stop bits.
-constexpr int FrameBits = 11;
+// After the start bit and eight data bits.
 constexpr int StopBit = 9;
 
 }  // namespace
 
-PinUart::PinUart(Propeller& chip, std::uint32_t baud) : chip_(chip), baud_(baud) {
+PinUart::PinUart(Propeller& chip, std::uint32_t baud, int stopBits, Propeller::PinWatcher alsoWatch)
+    : chip_(chip), baud_(baud), frameBits_(StopBit + stopBits) {
   // The line idles high, from the chip's side as from ours: a transmit pin no cog drives reads
   // high through the adapter's pull-up.
   chip_.SetExternalInputs(chip_.ExternalInputs() | ReceiveMask | TransmitMask);
   lineLevel_ = (chip_.Pins() & TransmitMask) != 0;
-  chip_.WatchPins([this](std::uint32_t pins, std::uint64_t now) { OnPins(pins, now); });
+  chip_.WatchPins([this, also = std::move(alsoWatch)](std::uint32_t pins, std::uint64_t now) {
+    OnPins(pins, now);
+    if (also) also(pins, now);
+  });
 }
 
 PinUart::~PinUart() { chip_.WatchPins({}); }
@@ -52,7 +55,7 @@ void PinUart::ApplyEdge() {
   const std::uint32_t inputs = chip_.ExternalInputs();
   chip_.SetExternalInputs(level ? inputs | ReceiveMask : inputs & ~ReceiveMask);
   sendEdge_ += sendBitClocks_;
-  if (++sendBit_ == FrameBits) {
+  if (++sendBit_ == frameBits_) {
     outgoing_.pop_front();
     sendBit_ = -1;
     StartSending();

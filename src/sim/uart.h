@@ -16,16 +16,20 @@ inline constexpr int ReceivePin = 31;
 inline constexpr int TransmitPin = 30;
 inline constexpr std::uint32_t LineBaud = 115200;
 
-// A serial line at the pins, 8 data bits, no parity, 2 stop bits. Bytes for the chip become
+// A serial line at the pins, 8 data bits, no parity, 2 stop bits (or 1 toward the chip). Bytes for the chip become
 // levels on the receive pin at the line's bit times in simulated time; levels the chip drives on
 // the transmit pin become bytes again, sampled in the middle of each bit as a UART does.
 class PinUart {
  public:
-  explicit PinUart(Propeller& chip, std::uint32_t baud = LineBaud);
+  // `alsoWatch` hears the pins' changes too (another device at the pins).
+  explicit PinUart(Propeller& chip, std::uint32_t baud = LineBaud, int stopBits = 2,
+                   Propeller::PinWatcher alsoWatch = {});
   PinUart(const PinUart&) = delete;
   PinUart& operator=(const PinUart&) = delete;
   ~PinUart();
 
+  // A byte on its way keeps the bit time it began with.
+  void SetBaud(std::uint32_t baud) { baud_ = baud; }
   // Bytes for the chip; they go out one after the other from now on, or, before the chip's side
   // of the line is up (no cog drives the transmit pin yet: the program is still booting), from
   // the moment it is.
@@ -48,6 +52,7 @@ class PinUart {
 
   Propeller& chip_;
   std::uint32_t baud_;
+  int frameBits_;  // toward the chip: the start bit, 8 data bits and the stop bits
 
   // Toward the chip: the byte on the line, its bit in progress and when the next bit begins.
   std::deque<std::uint8_t> outgoing_;

@@ -126,4 +126,26 @@ Result<void, std::string> DeviceLink::Make() {
   return {};
 }
 
+std::uint32_t PseudoTerminal::LineRate() const {
+  // The master's termios calls reach the peer's side of the line.
+  termios t{};
+  if (tcgetattr(master_.Get(), &t) != 0) return 0;
+  switch (cfgetospeed(&t)) {
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    case B460800:
+      return 460800;
+    case B921600:
+      return 921600;
+    case B1000000:
+      return 1000000;
+    case B2000000:
+      return 2000000;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace virk

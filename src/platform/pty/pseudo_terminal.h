@@ -45,6 +45,8 @@ class PseudoTerminal {
   [[nodiscard]] bool TakePeerEvents();
 
   ssize_t Read(std::span<std::uint8_t> buffer);
+  // The rate the peer set the line to, in baud; 0 when it cannot be read.
+  std::uint32_t LineRate() const;
   ssize_t Write(std::span<const std::uint8_t> bytes);
 
  private:

@@ -156,6 +156,7 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
   // The board stays at reset until a peer first opens the line, so that what the program sends
   // from its start reaches someone.
   bool atReset = pty.WatchingPeers() && !pty.HasPeer();
+  std::uint32_t lineRate = 115200;
 
   for (;;) {
     const auto wall = SteadyClock::now();
@@ -237,6 +238,11 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     if (fds[2].revents & POLLIN) {
       std::uint8_t buffer[4096];
       const ssize_t n = pty.Read(buffer);
+      // The peer sets the rate on its side before it writes at it.
+      if (const std::uint32_t rate = pty.LineRate(); rate != 0 && rate != lineRate) {
+        lineRate = rate;
+        board.SetLineRate(rate);
+      }
       if (n > 0) {
         keepTime(SteadyClock::now());
         board.Receive(std::span(buffer, static_cast<std::size_t>(n)), wallMs());

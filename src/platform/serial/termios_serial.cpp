@@ -41,6 +41,26 @@ Clock::time_point DeadlineAfter(std::size_t count, int msPerByte, int constantMs
   return Clock::now() + std::chrono::milliseconds(ms);
 }
 
+// The termios speed for a rate the loader or the kernel asks for; B0 for others.
+speed_t SpeedOf(std::uint32_t baud) {
+  switch (baud) {
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 921600:
+      return B921600;
+    case 1000000:
+      return B1000000;
+    case 2000000:
+      return B2000000;
+    default:
+      return B0;
+  }
+}
+
 bool IsHangup(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EBADF; }
 
 class TermiosSerialDevice final : public SerialDevice {
@@ -151,6 +171,20 @@ class TermiosSerialDevice final : public SerialDevice {
 
   int ReadyDescriptor() const override { return lost_ ? -1 : fd_; }
 
+  bool SetLine(std::uint32_t baud, StopBits stopBits) override {
+    const speed_t speed = SpeedOf(baud);
+    termios t{};
+    if (lost_ || speed == B0 || tcgetattr(fd_, &t) != 0) return false;
+    if (stopBits == StopBits::Two) {
+      t.c_cflag |= CSTOPB;
+    } else {
+      t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    }
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    // What was written goes out at the rate it was written for.
+    return tcsetattr(fd_, TCSADRAIN, &t) == 0;
+  }
   bool SetModemLine(ModemLine line, LineLevel level) override {
     if (lost_) return false;
     int bits = line == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;

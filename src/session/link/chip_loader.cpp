@@ -4,11 +4,14 @@
 #include <optional>
 #include <vector>
 
+#include "asm/loader_source.h"
 #include "core/commands.h"
 #include "files/read_file.h"
 #include "link/port_names.h"
+#include "link/second_stage.h"
 #include "session/link/link.h"
 #include "session/session.h"
+#include "spinc/compiler.h"
 
 namespace virk {
 
@@ -35,6 +38,13 @@ constexpr int BootSettleMs = 100;
 constexpr std::size_t ChunkLongs = 64;
 // Large images have no room in an .eeprom beyond hub RAM; images are small anyway.
 constexpr std::uintmax_t LargestImageFile = 64u << 10;
+
+// The second stage: the loader boots (the image's clock settles) and answers Ready; it answers
+// the image once the last byte is in; the EEPROM takes its page writes and its read back.
+constexpr int ReadyMs = 300;
+constexpr int HelloEveryMs = 5;
+constexpr int StageAnswerMs = 200;
+constexpr std::size_t StageChunkBytes = 4096;
 
 using Outcome = Result<void, LoadError>;
 
@@ -180,7 +190,7 @@ Outcome LoadChip(SerialDevice& port, Clock& clock, const std::string& name,
                  std::span<const std::uint32_t> longs, boot::Command command, ResetLines reset,
                  const ProgressSink& progress) {
   auto tell = [&](LoadStage stage, std::size_t done = 0, std::size_t total = 0) {
-    if (progress) progress({stage, done, total});
+    if (progress) progress({stage, done, total, {}});
   };
   tell(LoadStage::Reset);
   if (Outcome r = Reset(port, clock, reset); !r) return r;
@@ -235,6 +245,143 @@ Outcome LoadChip(SerialDevice& port, Clock& clock, const std::string& name,
   return {};
 }
 
+namespace {
+
+// Why the second stage was given up, for the fall-back's progress.
+struct StageFault {
+  std::string why;
+};
+using StageOutcome = Result<void, StageFault>;
+
+// The next byte the loader answers by `deadline`, if any.
+std::optional<std::uint8_t> StageAnswer(SerialDevice& port, Clock& clock, std::int64_t deadline) {
+  const auto got = ReadBy(port, clock, 1, deadline);
+  if (got.empty()) return std::nullopt;
+  return got.front();
+}
+
+// One answer of the loader: `expected`, or a fault saying what came instead.
+StageOutcome Expect(SerialDevice& port, Clock& clock, std::uint8_t expected, std::int64_t deadline,
+                    const std::string& what) {
+  const auto answer = StageAnswer(port, clock, deadline);
+  if (!answer) return Failure{StageFault{"no answer " + what}};
+  if (*answer != expected) {
+    char text[8];
+    std::snprintf(text, sizeof text, "$%02X", *answer);
+    return Failure{StageFault{std::string("the answer ") + text + " " + what}};
+  }
+  return {};
+}
+
+// Ready from the loader: Hello until it comes, skipping what the line brings before.
+StageOutcome AwaitReady(SerialDevice& port, Clock& clock) {
+  const std::int64_t deadline = clock.NowMs() + ReadyMs;
+  while (!port.Lost() && clock.NowMs() < deadline) {
+    const std::uint8_t hello = stage::Hello;
+    if (!port.Write(&hello, 1)) break;
+    for (const std::uint8_t byte : ReadBy(port, clock, 64, clock.NowMs() + HelloEveryMs))
+      if (byte == stage::Ready) return {};
+  }
+  return Failure{StageFault{"the second-stage loader did not answer at the fast rate"}};
+}
+
+}  // namespace
+
+Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
+                     std::span<const std::uint32_t> image, std::span<const std::uint8_t> loader,
+                     boot::Command command, ResetLines reset, const ProgressSink& progress) {
+  auto tell = [&](LoadStage stage, std::size_t done = 0, std::size_t total = 0, std::string why = {}) {
+    if (progress) progress({stage, done, total, std::move(why)});
+  };
+  // The header's clock: the loader runs at the clock the image runs at.
+  const std::uint32_t frequency = image.empty() ? 0 : image[0];
+  const auto mode = static_cast<std::uint8_t>(image.size() > 1 ? image[1] : 0);
+  const auto rate = stage::RateFor(frequency, mode);
+  const auto prepared = rate ? stage::PrepareLoader(loader, frequency, mode, *rate)
+                             : Result<std::vector<std::uint32_t>, std::string>(Failure{std::string()});
+  if (command == boot::Command::Shutdown || !prepared) return LoadChip(port, clock, name, image, command, reset, progress);
+
+  // The ROM takes one stop bit as well as two; a device that cannot set it sends two.
+  (void)port.SetLine(115200, StopBits::One);
+  auto slow = [&] { (void)port.SetLine(115200, StopBits::Two); };
+  tell(LoadStage::Reset);
+  if (Outcome r = Reset(port, clock, reset); !r) {
+    slow();
+    return r;
+  }
+  tell(LoadStage::Handshake);
+  if (Outcome r = Handshake(port, clock, name); !r) {
+    slow();
+    return r;
+  }
+  const auto load = boot::EncodeLoad(boot::Command::LoadRun, *prepared);
+  if (!port.Write(load.data(), load.size())) {
+    slow();
+    if (port.Lost()) return Lost(name);
+    return Fault(LoadFault::WriteFailed, "The port " + name + " did not take the image");
+  }
+  const std::int64_t sent = clock.NowMs() + stage::WireMs(load.size(), 115200);
+
+  auto attempt = [&]() -> StageOutcome {
+    const auto answer = AwaitAnswer(port, clock, sent + ChecksumMs);
+    if (!answer || *answer != boot::Pass) return Failure{StageFault{"the chip did not take the second-stage loader"}};
+    if (!port.SetLine(*rate, StopBits::One))
+      return Failure{StageFault{"the port cannot be set to " + std::to_string(*rate) + " baud"}};
+    if (StageOutcome r = AwaitReady(port, clock); !r) return r;
+    const auto frame = stage::EncodeFrame(command, image);
+    tell(LoadStage::Sending, 0, frame.size());
+    for (std::size_t at = 0; at < frame.size();) {
+      const std::size_t n = std::min(frame.size() - at, StageChunkBytes);
+      if (!port.Write(frame.data() + at, n)) return Failure{StageFault{"the port did not take the image"}};
+      at += n;
+      tell(LoadStage::Sending, at, frame.size());
+    }
+    tell(LoadStage::Checksum);
+    return Expect(port, clock, stage::Ok, clock.NowMs() + stage::WireMs(frame.size(), *rate) + StageAnswerMs,
+                  "to the image");
+  };
+  if (StageOutcome r = attempt(); !r) {
+    slow();
+    if (port.Lost()) return Lost(name);
+    tell(LoadStage::FallBack, 0, 0, r.error().why);
+    return LoadChip(port, clock, name, image, command, reset, progress);
+  }
+  if (boot::ProgramsEeprom(command)) {
+    // The loader has the image; a fault from here on is the EEPROM's, which a load through the
+    // ROM would meet again.
+    tell(LoadStage::Programming);
+    auto answer = StageAnswer(port, clock, clock.NowMs() + ProgrammedMs);
+    if (!answer || *answer != stage::Programmed) {
+      slow();
+      if (port.Lost()) return Lost(name);
+      if (!answer) return Fault(LoadFault::NoAcknowledgement, "No acknowledgement from the chip on " + name + " while programming the EEPROM");
+      return Fault(LoadFault::EepromNotProgrammed, "The EEPROM could not be programmed");
+    }
+    tell(LoadStage::Verifying);
+    answer = StageAnswer(port, clock, clock.NowMs() + VerifiedMs);
+    if (!answer || *answer != stage::Verified) {
+      slow();
+      if (port.Lost()) return Lost(name);
+      if (!answer) return Fault(LoadFault::NoAcknowledgement, "No acknowledgement from the chip on " + name + " while verifying the EEPROM");
+      return Fault(LoadFault::EepromNotVerified, "The EEPROM failed to verify: it does not hold the image");
+    }
+  }
+  slow();
+  if (command != boot::Command::ProgramEepromStop) clock.SleepMs(BootSettleMs);
+  tell(LoadStage::Done);
+  return {};
+}
+
+const Result<std::vector<std::uint8_t>, std::string>& SecondStageBinary() {
+  static const Result<std::vector<std::uint8_t>, std::string> binary =
+      []() -> Result<std::vector<std::uint8_t>, std::string> {
+    const auto compiled = spinc::CompileText(pasm::LoaderSource(), std::string(pasm::LoaderFileName));
+    if (!compiled) return Failure{compiled.error().Text()};
+    return compiled->binary;
+  }();
+  return binary;
+}
+
 Outcome LoadImageIntoChip(Session& s, const std::string& path, LoadTarget target,
                           const ProgressSink& progress) {
   const FileContents file = ReadRegularFile(path, LargestImageFile);
@@ -258,8 +405,13 @@ Outcome LoadBytesIntoChip(Session& s, std::span<const std::uint8_t> bytes, boot:
   }
   // In CDC mode the adapter's RTS is not a line of the board.
   const ResetLines reset = s.ui.Checked(CmdCdcMode) ? ResetLines::Dtr : s.shell.chipReset;
-  Outcome result = LoadChip(*s.debugger.client.Device(), *s.services.clock, port, image->longs,
-                            CommandFor(target), reset, progress);
+  SerialDevice& device = *s.debugger.client.Device();
+  const auto& loader = SecondStageBinary();
+  Outcome result = s.shell.loadWay == LoadWay::SecondStage && loader
+                       ? LoadChipFast(device, *s.services.clock, port, image->longs, *loader,
+                                      CommandFor(target), reset, progress)
+                       : LoadChip(device, *s.services.clock, port, image->longs, CommandFor(target), reset,
+                                  progress);
   if (!result && result.error().fault == LoadFault::PortLost) MarkLinkLost(s);
   return result;
 }

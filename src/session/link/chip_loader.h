@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "link/boot_loader.h"
@@ -17,13 +18,15 @@ namespace virk {
 
 struct Session;
 
-enum class LoadStage { Reset, Handshake, Sending, Checksum, Programming, Verifying, Done };
+// FallBack: the second stage failed (`why` says how); the plain load through the ROM begins.
+enum class LoadStage { Reset, Handshake, Sending, Checksum, Programming, Verifying, Done, FallBack };
 
 // Where a load is: for Sending, the bytes of the image on their way out of `total`.
 struct LoadProgress {
   LoadStage stage = LoadStage::Reset;
   std::size_t done = 0;
   std::size_t total = 0;
+  std::string why;
 };
 using ProgressSink = std::function<void(const LoadProgress&)>;
 
@@ -55,6 +58,18 @@ enum class LoadTarget { Ram, EepromRun, EepromStop };
 [[nodiscard]] Result<void, LoadError> LoadChip(SerialDevice& port, Clock& clock, const std::string& portName,
                                                std::span<const std::uint32_t> longs, boot::Command command,
                                                ResetLines reset, const ProgressSink& progress = {});
+
+// As LoadChip, through the second stage: the ROM's loader loads VIRK's loader (`loader`, its
+// compiled .binary), which then takes `image` at the fastest rate the image's clock times and
+// the port can set. Any fault or silence of the second stage ends in LoadChip, once; a fault of
+// the EEPROM it reports is the load's fault.
+[[nodiscard]] Result<void, LoadError> LoadChipFast(SerialDevice& port, Clock& clock, const std::string& portName,
+                                                   std::span<const std::uint32_t> image,
+                                                   std::span<const std::uint8_t> loader, boot::Command command,
+                                                   ResetLines reset, const ProgressSink& progress = {});
+
+// The second-stage loader of this build, compiled; or why it did not compile.
+[[nodiscard]] const Result<std::vector<std::uint8_t>, std::string>& SecondStageBinary();
 
 // The load as the front ends start it: reads and checks the image at `path` (a .binary, or
 // an .eeprom of which the part below its variable base is sent), opens the link when none

@@ -38,6 +38,7 @@ ProgressSink StatusProgress(Session& s, const std::string& name) {
     switch (p.stage) {
       case LoadStage::Reset:
       case LoadStage::Handshake:
+      case LoadStage::FallBack:
         text += "looking for the chip";
         break;
       case LoadStage::Sending: {
