@@ -1,4 +1,4 @@
-// virk-cli upload FILE [--eeprom] [--rts]: loads a .binary or .eeprom into the chip through the
+// virk-cli upload FILE [--eeprom] [--rts] [--rom-load]: loads a .binary or .eeprom into the chip through the
 // boot loader, with its progress on standard error.
 #include <ostream>
 #include <string>
@@ -12,7 +12,8 @@ namespace virk::cli {
 
 namespace {
 
-constexpr const char* UploadUsage = "usage: virk-cli --port DEVICE [--cdc] upload FILE [--eeprom] [--rts]\n";
+constexpr const char* UploadUsage =
+    "usage: virk-cli --port DEVICE [--cdc] upload FILE [--eeprom] [--rts] [--rom-load]\n";
 
 const char* StageText(LoadStage stage) {
   switch (stage) {
@@ -80,6 +81,8 @@ int Upload(Context& ctx, Words& words) {
       target = LoadTarget::EepromRun;
     } else if (word == "--rts") {
       s.shell.chipReset = ResetLines::DtrAndRts;
+    } else if (word == "--rom-load") {
+      s.shell.loadWay = LoadWay::RomOnly;
     } else if (file.empty() && !word.starts_with("--")) {
       file = word;
     } else {

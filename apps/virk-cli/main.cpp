@@ -31,14 +31,16 @@ constexpr int StepDoneMs = 5000;
 
 constexpr apps::ProgramText Program{
     "virk-cli",
-    "[--port DEVICE [--cdc]] [--board DEVICE SOURCE] [--simulate SOURCE [--kernel KIND]] [--script FILE] "
-    "COMMAND...",
+    "[--port DEVICE [--cdc]] [--board DEVICE SOURCE] [--rom-load] [--simulate SOURCE [--kernel KIND]] "
+    "[--script FILE] COMMAND...",
     "Runs the COMMANDs in order on one debugging session, without windows.\n"
     "\n"
     "  --port DEVICE      the serial port of the board\n"
     "  --cdc              open the port in CDC mode\n"
     "  --board DEVICE SOURCE  build SOURCE as virk-cli build does, load it into the\n"
     "                     board on DEVICE through its boot loader and debug it\n"
+    "  --rom-load         load images (--board, upload) through the chip's boot loader\n"
+    "                     alone, without VIRK's faster second stage\n"
     "  --simulate SOURCE  debug SOURCE on a simulated board started for this run\n"
     "  --kernel KIND      the simulated board's kernel: pasm (the open debug kernel\n"
     "                     built into the program, the default when the source allows),\n"
@@ -166,6 +168,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--board") {
       if (!value(board) || !value(boardSource))
         return apps::UsageError(std::cerr, Program, "--board takes a DEVICE and a SOURCE");
+    } else if (arg == "--rom-load") {
+      session.shell.loadWay = LoadWay::RomOnly;
     } else if (arg == "--simulate") {
       if (!value(simulate)) return apps::UsageError(std::cerr, Program, apps::MissingArgument(arg));
     } else if (arg == "--kernel") {

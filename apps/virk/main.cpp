@@ -27,12 +27,14 @@
 namespace {
 
 constexpr virk::apps::ProgramText Program{
-    "virk", "[--board DEVICE SOURCE | --simulate SOURCE [--kernel KIND]] [QT-OPTION]...",
+    "virk", "[--board DEVICE SOURCE [--rom-load] | --simulate SOURCE [--kernel KIND]] [QT-OPTION]...",
     "Debugs assembly code running in one cog of a P8X32A, with the settings of\n"
     "VIRK.ini in the working directory.\n"
     "\n"
     "  --board DEVICE SOURCE  build SOURCE as virk-cli build does, load it into the\n"
     "                     board on DEVICE through its boot loader and debug it\n"
+    "  --rom-load         load through the chip's boot loader alone, without VIRK's\n"
+    "                     faster second stage\n"
     "  --simulate SOURCE  debug SOURCE on a simulated board started for this run\n"
     "  --kernel KIND      the simulated board's kernel: pasm (the open debug kernel\n"
     "                     built into the program, the default when the source allows),\n"
@@ -54,6 +56,7 @@ struct Arguments {
   std::string simulate;
   std::string kernel;
   std::string board, boardSource;
+  virk::LoadWay loadWay = virk::LoadWay::SecondStage;
 };
 
 bool Contains(const auto& names, std::string_view name) {
@@ -85,6 +88,8 @@ Arguments ParseArguments(int argc, char** argv) {
         result.board = argv[++i];
         result.boardSource = argv[++i];
       }
+    } else if (arg == "--rom-load") {
+      result.loadWay = virk::LoadWay::RomOnly;
     } else if (arg == "--kernel") {
       if (i + 1 >= argc)
         result.exitNow = virk::apps::UsageError(std::cerr, Program, virk::apps::MissingArgument(arg));
@@ -159,6 +164,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&, source = arguments.simulate] {
       (void)virk::StartSimulatedSession(session, simulator, source);
     });
+  session.shell.loadWay = arguments.loadWay;
   // --board DEVICE SOURCE: the real board, loaded through its boot loader as the loop starts.
   if (!arguments.board.empty())
     QTimer::singleShot(0, [&session, device = arguments.board, source = arguments.boardSource] {

@@ -239,15 +239,14 @@ class LoaderWiring final : public BoardWiring {
     const auto last = stage_->TakeOutput();
     output_.insert(output_.end(), last.begin(), last.end());
     stage_ = nullptr;
+    notes_.push_back("the second stage took the image at " + std::to_string(lineRate_) + " baud");
     if (end == StageWiring::End::Booted) {
       std::vector<std::uint8_t> hub(boot::HubRamBytes);
       for (std::uint32_t i = 0; i < boot::HubRamBytes; ++i) hub[i] = chip_.PeekHub(i);
-      Start(hub, programmed ? "programmed the EEPROM through the second stage and booted it"
-                            : "loaded RAM through the second stage and booted it");
+      Start(hub, programmed ? "programmed the EEPROM and booted it" : "loaded RAM and booted it");
     } else {
       Stop();
-      notes_.push_back(programmed ? "programmed the EEPROM through the second stage; the chip shut down"
-                                  : "the second stage shut the chip down");
+      notes_.push_back(programmed ? "programmed the EEPROM; the chip shut down" : "the loader shut the chip down");
     }
   }
 
