@@ -48,8 +48,8 @@ std::vector<std::uint8_t> EncodeFrame(boot::Command command, std::span<const std
 }
 
 Result<std::vector<std::uint32_t>, std::string> PrepareLoader(std::span<const std::uint8_t> binary,
-                                                              std::uint32_t clockFrequency, std::uint8_t clockMode,
-                                                              std::uint32_t rate) {
+                                                              std::uint32_t clockFrequency,
+                                                              std::uint8_t clockMode, std::uint32_t rate) {
   std::vector<std::uint8_t> bytes(binary.begin(), binary.end());
   const auto found = std::search(bytes.begin(), bytes.end(), Signature.begin(), Signature.end());
   const auto at = found - bytes.begin();

@@ -55,14 +55,14 @@ struct Sums {
 [[nodiscard]] Sums SumsOf(std::span<const std::uint32_t> longs);
 
 // Begin, the command, the length, the longs and the sums, lowest byte first.
-[[nodiscard]] std::vector<std::uint8_t> EncodeFrame(boot::Command command, std::span<const std::uint32_t> longs);
+[[nodiscard]] std::vector<std::uint8_t> EncodeFrame(boot::Command command,
+                                                    std::span<const std::uint32_t> longs);
 
 // The loader's compiled .binary made ready for an image: the image's clock in its header, `rate`
 // in its rate long, its checksum made good again; as the longs to send. Fails when the binary
 // does not carry the signature.
-[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> PrepareLoader(std::span<const std::uint8_t> binary,
-                                                                            std::uint32_t clockFrequency,
-                                                                            std::uint8_t clockMode,
-                                                                            std::uint32_t rate);
+[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> PrepareLoader(
+    std::span<const std::uint8_t> binary, std::uint32_t clockFrequency, std::uint8_t clockMode,
+    std::uint32_t rate);
 
 }  // namespace virk::stage

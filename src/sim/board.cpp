@@ -246,7 +246,8 @@ class LoaderWiring final : public BoardWiring {
       Start(hub, programmed ? "programmed the EEPROM and booted it" : "loaded RAM and booted it");
     } else {
       Stop();
-      notes_.push_back(programmed ? "programmed the EEPROM; the chip shut down" : "the loader shut the chip down");
+      notes_.push_back(programmed ? "programmed the EEPROM; the chip shut down"
+                                  : "the loader shut the chip down");
     }
   }
 
@@ -300,8 +301,8 @@ class LoaderWiring final : public BoardWiring {
     chip_.LoadHub(program_->hub);
     chip_.SetClock(program_->clockFrequency, program_->clockMode);
     if (CarriesSecondStage(*program_)) {
-      auto stage = std::make_unique<StageWiring>(chip_, lineRate_, eeprom_.value_or(std::vector<std::uint8_t>{}),
-                                                 options_.eepromFault);
+      auto stage = std::make_unique<StageWiring>(
+          chip_, lineRate_, eeprom_.value_or(std::vector<std::uint8_t>{}), options_.eepromFault);
       stage_ = stage.get();
       inner_ = std::move(stage);
       notes_.push_back(what + ": the second-stage loader");

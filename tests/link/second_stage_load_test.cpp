@@ -73,8 +73,8 @@ class LineTap {
       termios host{};
       const bool fast = tcgetattr(master_, &host) == 0 && cfgetospeed(&host) != B115200;
       termios line{};
-      if (tcgetattr(board_, &line) == 0 && (cfgetospeed(&line) != cfgetospeed(&host) ||
-                                            (line.c_cflag & CSTOPB) != (host.c_cflag & CSTOPB))) {
+      if (tcgetattr(board_, &line) == 0 &&
+          (cfgetospeed(&line) != cfgetospeed(&host) || (line.c_cflag & CSTOPB) != (host.c_cflag & CSTOPB))) {
         cfsetispeed(&line, cfgetospeed(&host));
         cfsetospeed(&line, cfgetospeed(&host));
         line.c_cflag = (line.c_cflag & ~static_cast<tcflag_t>(CSTOPB)) | (host.c_cflag & CSTOPB);
@@ -138,7 +138,9 @@ class SecondStageLoadTest : public LinkTest {
     EXPECT_EQ(s.debugger.mirror.cogImage[12], cogLong);
   }
 
-  bool FellBack() const { return std::find(stages.begin(), stages.end(), LoadStage::FallBack) != stages.end(); }
+  bool FellBack() const {
+    return std::find(stages.begin(), stages.end(), LoadStage::FallBack) != stages.end();
+  }
 
   const std::string source = VIRK_SOURCE_DIR "/examples/blink.spin";
   std::uint32_t cogLong = 0;

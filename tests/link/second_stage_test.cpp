@@ -23,13 +23,13 @@ TEST(SecondStageRate, IsTheFastestTheClockTimesWithRoomForTheLoadersWork) {
     std::uint8_t mode;
     std::optional<std::uint32_t> rate;
   };
-  for (const Case& c : {Case{80'000'000, 0x6F, 1'000'000},   // 80 clocks a bit
-                        Case{79'999'999, 0x6F, 921'600},     // 79 for 1 Mbaud: one too few
-                        Case{160'000'000, 0x6F, 2'000'000},  // 80 again
-                        Case{40'000'000, 0x6E, 460'800},
-                        Case{10'000'000, 0x6A, std::nullopt},  // 43 clocks at 230400
-                        Case{80'000'000, 0x00, std::nullopt},  // RCFAST, whatever the header says
-                        Case{80'000'000, 0x01, std::nullopt}}) {
+  for (const Case& c :
+       {Case{80'000'000, 0x6F, 1'000'000},                                      // 80 clocks a bit
+        Case{79'999'999, 0x6F, 921'600},                                        // 79 for 1 Mbaud: one too few
+        Case{160'000'000, 0x6F, 2'000'000},                                     // 80 again
+        Case{40'000'000, 0x6E, 460'800}, Case{10'000'000, 0x6A, std::nullopt},  // 43 clocks at 230400
+        Case{80'000'000, 0x00, std::nullopt},  // RCFAST, whatever the header says
+        Case{80'000'000, 0x01, std::nullopt}}) {
     SCOPED_TRACE(c.frequency);
     EXPECT_EQ(RateFor(c.frequency, c.mode), c.rate);
   }
@@ -71,9 +71,9 @@ TEST(SecondStageLoader, TakesTheImagesClockAndTheRateAndStaysAnImageTheRomTakes)
   EXPECT_LT(longs->size(), 256u);
 
   // Without its signature the rate's long cannot be found.
-  std::vector<std::uint8_t> unsigned_(binary->begin(), binary->end());
-  *std::search(unsigned_.begin(), unsigned_.end(), Signature.begin(), Signature.end()) = 'v';
-  EXPECT_FALSE(PrepareLoader(unsigned_, 80'000'000, 0x6F, 1'000'000));
+  std::vector<std::uint8_t> unsignedBinary(binary->begin(), binary->end());
+  *std::search(unsignedBinary.begin(), unsignedBinary.end(), Signature.begin(), Signature.end()) = 'v';
+  EXPECT_FALSE(PrepareLoader(unsignedBinary, 80'000'000, 0x6F, 1'000'000));
 }
 
 }  // namespace

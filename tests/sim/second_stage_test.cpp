@@ -1,6 +1,8 @@
 // VIRK's second-stage loader (kernel/virk_loader.spin) as the chip runs it: compiled by VIRK's own
 // Spin compiler, booted from hub RAM, spoken to through the pins at 1 Mbaud, 8N1, with the board's
 // EEPROM on P28 and P29.
+#include "link/second_stage.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -9,7 +11,6 @@
 
 #include "asm/loader_source.h"
 #include "link/boot_loader.h"
-#include "link/second_stage.h"
 #include "sim/i2c_eeprom.h"
 #include "sim/propeller.h"
 #include "sim/uart.h"
@@ -101,12 +102,12 @@ TEST(SecondStage, RefusesABadFrameOrSumAndWaitsForTheHostAgain) {
     std::uint8_t answer;
   };
   const auto frame = stage::EncodeFrame(boot::Command::LoadRun, image);
-  for (const Case& c : {Case{"a bit of a long on the way", 40, static_cast<std::uint8_t>(frame[40] ^ 0x10),
-                             stage::BadSum},
-                        Case{"a sum on the way", frame.size() - 1, static_cast<std::uint8_t>(frame.back() + 1),
-                             stage::BadSum},
-                        Case{"command 4", 1, 4, stage::BadFrame}, Case{"command 0", 1, 0, stage::BadFrame},
-                        Case{"a length beyond hub RAM", 7, 0x20, stage::BadFrame}}) {
+  for (const Case& c :
+       {Case{"a bit of a long on the way", 40, static_cast<std::uint8_t>(frame[40] ^ 0x10), stage::BadSum},
+        Case{"a sum on the way", frame.size() - 1, static_cast<std::uint8_t>(frame.back() + 1),
+             stage::BadSum},
+        Case{"command 4", 1, 4, stage::BadFrame}, Case{"command 0", 1, 0, stage::BadFrame},
+        Case{"a length beyond hub RAM", 7, 0x20, stage::BadFrame}}) {
     SCOPED_TRACE(c.what);
     LoaderChip chip;
     ASSERT_EQ(chip.Exchange({stage::Hello}, 1), std::vector<std::uint8_t>{stage::Ready});
@@ -129,14 +130,22 @@ TEST(SecondStage, ProgramsAndVerifiesTheEepromOrNamesItsFault) {
     std::vector<std::uint8_t> answers;
     CogMode after;
   };
-  for (const Case& c : {Case{EepromFault::None, boot::Command::ProgramEepromRun,
-                             {stage::Ok, stage::Programmed, stage::Verified}, CogMode::Spin},
-                        Case{EepromFault::None, boot::Command::ProgramEepromStop,
-                             {stage::Ok, stage::Programmed, stage::Verified}, CogMode::Off},
-                        Case{EepromFault::Program, boot::Command::ProgramEepromRun,
-                             {stage::Ok, stage::BadProgram}, CogMode::Pasm},
-                        Case{EepromFault::Verify, boot::Command::ProgramEepromRun,
-                             {stage::Ok, stage::Programmed, stage::BadVerify}, CogMode::Pasm}}) {
+  for (const Case& c : {Case{EepromFault::None,
+                             boot::Command::ProgramEepromRun,
+                             {stage::Ok, stage::Programmed, stage::Verified},
+                             CogMode::Spin},
+                        Case{EepromFault::None,
+                             boot::Command::ProgramEepromStop,
+                             {stage::Ok, stage::Programmed, stage::Verified},
+                             CogMode::Off},
+                        Case{EepromFault::Program,
+                             boot::Command::ProgramEepromRun,
+                             {stage::Ok, stage::BadProgram},
+                             CogMode::Pasm},
+                        Case{EepromFault::Verify,
+                             boot::Command::ProgramEepromRun,
+                             {stage::Ok, stage::Programmed, stage::BadVerify},
+                             CogMode::Pasm}}) {
     SCOPED_TRACE(static_cast<int>(c.fault) * 10 + static_cast<int>(c.command));
     LoaderChip chip(c.fault, std::vector<std::uint8_t>(I2cEeprom::Bytes, 0x55));
     ASSERT_EQ(chip.Exchange({stage::Hello}, 1), std::vector<std::uint8_t>{stage::Ready});

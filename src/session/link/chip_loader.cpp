@@ -299,7 +299,8 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
   const auto rate = stage::RateFor(frequency, mode);
   const auto prepared = rate ? stage::PrepareLoader(loader, frequency, mode, *rate)
                              : Result<std::vector<std::uint32_t>, std::string>(Failure{std::string()});
-  if (command == boot::Command::Shutdown || !prepared) return LoadChip(port, clock, name, image, command, reset, progress);
+  if (command == boot::Command::Shutdown || !prepared)
+    return LoadChip(port, clock, name, image, command, reset, progress);
 
   // The ROM takes one stop bit as well as two; a device that cannot set it sends two.
   (void)port.SetLine(115200, StopBits::One);
@@ -324,7 +325,8 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
 
   auto attempt = [&]() -> StageOutcome {
     const auto answer = AwaitAnswer(port, clock, sent + ChecksumMs);
-    if (!answer || *answer != boot::Pass) return Failure{StageFault{"the chip did not take the second-stage loader"}};
+    if (!answer || *answer != boot::Pass)
+      return Failure{StageFault{"the chip did not take the second-stage loader"}};
     if (!port.SetLine(*rate, StopBits::One))
       return Failure{StageFault{"the port cannot be set to " + std::to_string(*rate) + " baud"}};
     if (StageOutcome r = AwaitReady(port, clock); !r) return r;
@@ -354,7 +356,9 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
     if (!answer || *answer != stage::Programmed) {
       slow();
       if (port.Lost()) return Lost(name);
-      if (!answer) return Fault(LoadFault::NoAcknowledgement, "No acknowledgement from the chip on " + name + " while programming the EEPROM");
+      if (!answer)
+        return Fault(LoadFault::NoAcknowledgement,
+                     "No acknowledgement from the chip on " + name + " while programming the EEPROM");
       return Fault(LoadFault::EepromNotProgrammed, "The EEPROM could not be programmed");
     }
     tell(LoadStage::Verifying);
@@ -362,7 +366,9 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
     if (!answer || *answer != stage::Verified) {
       slow();
       if (port.Lost()) return Lost(name);
-      if (!answer) return Fault(LoadFault::NoAcknowledgement, "No acknowledgement from the chip on " + name + " while verifying the EEPROM");
+      if (!answer)
+        return Fault(LoadFault::NoAcknowledgement,
+                     "No acknowledgement from the chip on " + name + " while verifying the EEPROM");
       return Fault(LoadFault::EepromNotVerified, "The EEPROM failed to verify: it does not hold the image");
     }
   }
@@ -407,11 +413,11 @@ Outcome LoadBytesIntoChip(Session& s, std::span<const std::uint8_t> bytes, boot:
   const ResetLines reset = s.ui.Checked(CmdCdcMode) ? ResetLines::Dtr : s.shell.chipReset;
   SerialDevice& device = *s.debugger.client.Device();
   const auto& loader = SecondStageBinary();
-  Outcome result = s.shell.loadWay == LoadWay::SecondStage && loader
-                       ? LoadChipFast(device, *s.services.clock, port, image->longs, *loader,
-                                      CommandFor(target), reset, progress)
-                       : LoadChip(device, *s.services.clock, port, image->longs, CommandFor(target), reset,
-                                  progress);
+  Outcome result =
+      s.shell.loadWay == LoadWay::SecondStage && loader
+          ? LoadChipFast(device, *s.services.clock, port, image->longs, *loader, CommandFor(target), reset,
+                         progress)
+          : LoadChip(device, *s.services.clock, port, image->longs, CommandFor(target), reset, progress);
   if (!result && result.error().fault == LoadFault::PortLost) MarkLinkLost(s);
   return result;
 }

@@ -63,10 +63,12 @@ enum class LoadTarget { Ram, EepromRun, EepromStop };
 // compiled .binary), which then takes `image` at the fastest rate the image's clock times and
 // the port can set. Any fault or silence of the second stage ends in LoadChip, once; a fault of
 // the EEPROM it reports is the load's fault.
-[[nodiscard]] Result<void, LoadError> LoadChipFast(SerialDevice& port, Clock& clock, const std::string& portName,
+[[nodiscard]] Result<void, LoadError> LoadChipFast(SerialDevice& port, Clock& clock,
+                                                   const std::string& portName,
                                                    std::span<const std::uint32_t> image,
-                                                   std::span<const std::uint8_t> loader, boot::Command command,
-                                                   ResetLines reset, const ProgressSink& progress = {});
+                                                   std::span<const std::uint8_t> loader,
+                                                   boot::Command command, ResetLines reset,
+                                                   const ProgressSink& progress = {});
 
 // The second-stage loader of this build, compiled; or why it did not compile.
 [[nodiscard]] const Result<std::vector<std::uint8_t>, std::string>& SecondStageBinary();
