@@ -55,6 +55,21 @@ Failure<LoadError> Lost(const std::string& port) {
                std::string(ComPortLostText) + ": " + port + " went away during the load");
 }
 
+// The loads speak 8N1, which the ROM takes as well as the kernel's 8N2, and one bit a byte
+// faster; the line is the kernel's again, 115200 8N2, however the load ends. A device that
+// cannot set it sends 8N2 throughout.
+class LoadLine {
+ public:
+  explicit LoadLine(SerialDevice& port) : port_(port) { (void)port_.SetLine(RomRate, StopBits::One); }
+  ~LoadLine() { (void)port_.SetLine(RomRate, StopBits::Two); }
+  LoadLine(const LoadLine&) = delete;
+  LoadLine& operator=(const LoadLine&) = delete;
+
+ private:
+  static constexpr std::uint32_t RomRate = 115200;
+  SerialDevice& port_;
+};
+
 // Reads and drops what came before: answers of the program the reset ends.
 void Drain(SerialDevice& port) {
   std::uint8_t buffer[256];
@@ -192,6 +207,7 @@ Outcome LoadChip(SerialDevice& port, Clock& clock, const std::string& name,
   auto tell = [&](LoadStage stage, std::size_t done = 0, std::size_t total = 0) {
     if (progress) progress({stage, done, total, {}});
   };
+  const LoadLine line(port);
   tell(LoadStage::Reset);
   if (Outcome r = Reset(port, clock, reset); !r) return r;
   tell(LoadStage::Handshake);
@@ -302,22 +318,13 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
   if (command == boot::Command::Shutdown || !prepared)
     return LoadChip(port, clock, name, image, command, reset, progress);
 
-  // The ROM takes one stop bit as well as two; a device that cannot set it sends two.
-  (void)port.SetLine(115200, StopBits::One);
-  auto slow = [&] { (void)port.SetLine(115200, StopBits::Two); };
+  const LoadLine line(port);
   tell(LoadStage::Reset);
-  if (Outcome r = Reset(port, clock, reset); !r) {
-    slow();
-    return r;
-  }
+  if (Outcome r = Reset(port, clock, reset); !r) return r;
   tell(LoadStage::Handshake);
-  if (Outcome r = Handshake(port, clock, name); !r) {
-    slow();
-    return r;
-  }
+  if (Outcome r = Handshake(port, clock, name); !r) return r;
   const auto load = boot::EncodeLoad(boot::Command::LoadRun, *prepared);
   if (!port.Write(load.data(), load.size())) {
-    slow();
     if (port.Lost()) return Lost(name);
     return Fault(LoadFault::WriteFailed, "The port " + name + " did not take the image");
   }
@@ -343,7 +350,6 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
                   "to the image");
   };
   if (StageOutcome r = attempt(); !r) {
-    slow();
     if (port.Lost()) return Lost(name);
     tell(LoadStage::FallBack, 0, 0, r.error().why);
     return LoadChip(port, clock, name, image, command, reset, progress);
@@ -354,7 +360,6 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
     tell(LoadStage::Programming);
     auto answer = StageAnswer(port, clock, clock.NowMs() + ProgrammedMs);
     if (!answer || *answer != stage::Programmed) {
-      slow();
       if (port.Lost()) return Lost(name);
       if (!answer)
         return Fault(LoadFault::NoAcknowledgement,
@@ -364,7 +369,6 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
     tell(LoadStage::Verifying);
     answer = StageAnswer(port, clock, clock.NowMs() + VerifiedMs);
     if (!answer || *answer != stage::Verified) {
-      slow();
       if (port.Lost()) return Lost(name);
       if (!answer)
         return Fault(LoadFault::NoAcknowledgement,
@@ -372,7 +376,6 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
       return Fault(LoadFault::EepromNotVerified, "The EEPROM failed to verify: it does not hold the image");
     }
   }
-  slow();
   if (command != boot::Command::ProgramEepromStop) clock.SleepMs(BootSettleMs);
   tell(LoadStage::Done);
   return {};
