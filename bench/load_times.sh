@@ -2,9 +2,10 @@
 # Times of loading the chip until the image runs, with virk-cli upload against the simulated
 # board in its boot loader (virk-target --boot --pace, which paces its line at the rate in force):
 # through the chip's boot loader alone (--rom-load) and through VIRK's second stage. Beside each,
-# the wire's own time: reset 125 ms and the settle of 100 ms after the load, the handshake and
-# every long of the ROM's encoding as 11 bytes of 10 bit times (8N1) at 115200 baud, and for the
-# second stage its loader that way, then the image at 1 Mbaud 8N1. Usage: load_times.sh [BUILD]
+# the wire's own time: the reset's 125 ms, the handshake and every long of the ROM's encoding as
+# 11 bytes of 10 bit times (8N1) at 115200 baud and the 100 ms the crystal settles in; for the
+# second stage its loader that way, the image at 1 Mbaud 8N1 and 20 ms for the image to start
+# (the loader ran at its clock already). Usage: load_times.sh [BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -34,7 +35,7 @@ for bytes in 2048 32768; do
       option=--rom-load
     else
       wire=$(awk -v l="$longs" -v s="$loader_longs" \
-        'BEGIN { printf "%.2f", (509 + (2 + s) * 11) * 10 / 115200 + (17 + 4 * l) * 10 / 1000000 + 0.225 }')
+        'BEGIN { printf "%.2f", (509 + (2 + s) * 11) * 10 / 115200 + (17 + 4 * l) * 10 / 1000000 + 0.145 }')
       option=
     fi
     start=$(date +%s.%N)

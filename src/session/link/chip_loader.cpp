@@ -44,6 +44,9 @@ constexpr std::uintmax_t LargestImageFile = 64u << 10;
 constexpr int ReadyMs = 300;
 constexpr int HelloEveryMs = 5;
 constexpr int StageAnswerMs = 200;
+// The loader boots the image at the clock it ran at itself, with no crystal to settle: the image
+// needs only the time to start its cogs (the kernel's among them).
+constexpr int StageSettleMs = 20;
 constexpr std::size_t StageChunkBytes = 4096;
 
 using Outcome = Result<void, LoadError>;
@@ -376,7 +379,7 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
       return Fault(LoadFault::EepromNotVerified, "The EEPROM failed to verify: it does not hold the image");
     }
   }
-  if (command != boot::Command::ProgramEepromStop) clock.SleepMs(BootSettleMs);
+  if (command != boot::Command::ProgramEepromStop) clock.SleepMs(StageSettleMs);
   tell(LoadStage::Done);
   return {};
 }
