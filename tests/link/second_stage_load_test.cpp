@@ -20,6 +20,7 @@
 #include "asm/assembler.h"
 #include "asm/debug_image.h"
 #include "link/link_fixture.h"
+#include "link/second_stage.h"
 #include "session/link/chip_loader.h"
 #include "session/link/link.h"
 #include "sim/target_process.h"
@@ -32,9 +33,9 @@ using sim::test::TempDir;
 
 // Which way a byte goes through the tap.
 enum class Toward { Board, Host };
-// What the tap does with a byte at a rate above 115200: the byte to pass on, or none to drop it.
-// `index` counts the bytes of that direction at the fast rate.
-using Damage = std::function<std::optional<std::uint8_t>(Toward, std::size_t index, std::uint8_t)>;
+// What the tap does with a byte at a rate above 115200: the bytes to pass on instead (none to drop
+// it). `index` counts the bytes of that direction at the fast rate.
+using Damage = std::function<std::vector<std::uint8_t>(Toward, std::size_t index, std::uint8_t)>;
 
 // A pseudo-terminal of its own that the host opens, joined to the board's: the bytes pass both
 // ways, the host's rate and stop bits are set on the board's line before the bytes that follow
@@ -88,8 +89,12 @@ class LineTap {
         std::vector<std::uint8_t> out;
         const Toward toward = side == 0 ? Toward::Board : Toward::Host;
         for (ssize_t i = 0; i < n; ++i) {
-          const auto byte = fast ? damage_(toward, counts[side]++, buffer[i]) : buffer[i];
-          if (byte) out.push_back(*byte);
+          if (!fast) {
+            out.push_back(buffer[i]);
+            continue;
+          }
+          const auto bytes = damage_(toward, counts[side]++, buffer[i]);
+          out.insert(out.end(), bytes.begin(), bytes.end());
         }
         (void)!write(side == 0 ? board_ : master_, out.data(), out.size());
       }
@@ -171,6 +176,24 @@ TEST_F(SecondStageLoadTest, LoadsThroughTheSecondStageUnlessTheRomLoadIsAskedFor
   }
 }
 
+// A host whose hellos crossed the loader's first Ready gets more Readys after it: they are no
+// answer to the image.
+TEST_F(SecondStageLoadTest, ReadysThatComeLateAreNoAnswer) {
+  StartBoard({"--fast"});
+  LineTap tap(device, [](Toward toward, std::size_t, std::uint8_t byte) -> std::vector<std::uint8_t> {
+    if (toward == Toward::Host && byte == stage::Ready) return {byte, byte, byte};
+    return {byte};
+  });
+  ASSERT_FALSE(tap.Path().empty());
+  s.state.comPort = tap.Path();
+  const auto loaded = Load();
+  ASSERT_TRUE(loaded) << loaded.error().text;
+  EXPECT_FALSE(FellBack()) << why;
+  ExpectTheProgramRuns();
+  EXPECT_NE(target->Stderr().find("the second stage took the image"), std::string::npos);
+  CloseLink(s);
+}
+
 // Noise, a lost byte or a garbled answer at the fast rate: the load goes through the ROM instead
 // and what runs is the program, never a damaged copy of it.
 TEST_F(SecondStageLoadTest, ADamagedSecondStageFallsBackToTheRomLoad) {
@@ -181,25 +204,25 @@ TEST_F(SecondStageLoadTest, ADamagedSecondStageFallsBackToTheRomLoad) {
   };
   const Case cases[] = {
       {"a bit of the image flips",
-       [](Toward toward, std::size_t index, std::uint8_t byte) -> std::optional<std::uint8_t> {
+       [](Toward toward, std::size_t index, std::uint8_t byte) -> std::vector<std::uint8_t> {
          // Past the hellos: the frame's bytes come in one piece after Ready.
-         if (toward == Toward::Board && index == 200) return static_cast<std::uint8_t>(byte ^ 0x04);
-         return byte;
+         if (toward == Toward::Board && index == 200) return {static_cast<std::uint8_t>(byte ^ 0x04)};
+         return {byte};
        },
        "the answer $E2 to the image"},
       {"a byte of the image is lost",
-       [](Toward toward, std::size_t index, std::uint8_t byte) -> std::optional<std::uint8_t> {
-         if (toward == Toward::Board && index == 300) return std::nullopt;
-         return byte;
+       [](Toward toward, std::size_t index, std::uint8_t byte) -> std::vector<std::uint8_t> {
+         if (toward == Toward::Board && index == 300) return {};
+         return {byte};
        },
        "no answer to the image"},
       {"the board's answers are garbled",
-       [](Toward toward, std::size_t, std::uint8_t byte) -> std::optional<std::uint8_t> {
-         return toward == Toward::Host ? static_cast<std::uint8_t>(byte ^ 0x80) : byte;
+       [](Toward toward, std::size_t, std::uint8_t byte) -> std::vector<std::uint8_t> {
+         return {toward == Toward::Host ? static_cast<std::uint8_t>(byte ^ 0x80) : byte};
        },
        "did not answer at the fast rate"},
       {"nothing gets through",
-       [](Toward, std::size_t, std::uint8_t) -> std::optional<std::uint8_t> { return std::nullopt; },
+       [](Toward, std::size_t, std::uint8_t) -> std::vector<std::uint8_t> { return {}; },
        "did not answer at the fast rate"},
   };
   for (const Case& c : cases) {

@@ -272,11 +272,14 @@ struct StageFault {
 };
 using StageOutcome = Result<void, StageFault>;
 
-// The next byte the loader answers by `deadline`, if any.
+// The next byte the loader answers by `deadline`, if any. Readys to hellos that were still on
+// their way when the first Ready came are not answers.
 std::optional<std::uint8_t> StageAnswer(SerialDevice& port, Clock& clock, std::int64_t deadline) {
-  const auto got = ReadBy(port, clock, 1, deadline);
-  if (got.empty()) return std::nullopt;
-  return got.front();
+  for (;;) {
+    const auto got = ReadBy(port, clock, 1, deadline);
+    if (got.empty()) return std::nullopt;
+    if (got.front() != stage::Ready) return got.front();
+  }
 }
 
 // One answer of the loader: `expected`, or a fault saying what came instead.
