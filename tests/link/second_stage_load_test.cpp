@@ -181,7 +181,8 @@ TEST_F(SecondStageLoadTest, LoadsThroughTheSecondStageUnlessTheRomLoadIsAskedFor
 TEST_F(SecondStageLoadTest, ReadysThatComeLateAreNoAnswer) {
   StartBoard({"--fast"});
   LineTap tap(device, [](Toward toward, std::size_t, std::uint8_t byte) -> std::vector<std::uint8_t> {
-    if (toward == Toward::Host && byte == stage::Ready) return {byte, byte, byte};
+    // The second and third Ready come just before the answer to the image.
+    if (toward == Toward::Host && byte == stage::Ok) return {stage::Ready, stage::Ready, byte};
     return {byte};
   });
   ASSERT_FALSE(tap.Path().empty());
