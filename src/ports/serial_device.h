@@ -12,14 +12,17 @@ namespace virk {
 
 enum class LinkMode { Normal, Cdc };
 
+// The rate every line opens at, and the one a faster line falls back to.
+inline constexpr int StandardLineRate = 115200;
+
+// Stop bits a byte on the line carries: the kernel's line has two, a load's one.
+enum class StopBits { One = 1, Two = 2 };
+
 // The modem control lines a port drives; a board's reset circuit hangs on one of them.
 enum class ModemLine { Dtr, Rts };
 enum class LineLevel { Off, On };
 // Which lines pulse a board's reset: DTR, as the usual adapters wire it, or RTS beside it.
 enum class ResetLines { Dtr, DtrAndRts };
-
-// Stop bits a byte on the line carries.
-enum class StopBits { One = 1, Two = 2 };
 
 enum class SerialOpenError {
   NotFound,          // no such device
@@ -54,13 +57,13 @@ class SerialDevice {
   virtual int ReadyDescriptor() const { return -1; }
   // True when the last write gave up because the line took no bytes within its time-out.
   virtual bool WriteTimedOut() const { return false; }
-  // Sets both directions' rate in baud and the stop bits. False where the device cannot; the
-  // line is then as it was.
-  [[nodiscard]] virtual bool SetLine(std::uint32_t baud, StopBits stopBits) {
-    (void)baud;
-    (void)stopBits;
-    return false;
-  }
+  // Sets both directions of the line to `baud` (bits a second) at once; bytes still on their
+  // way out go at the new rate, so the caller lets them go first. False where the device
+  // cannot take the rate: the one in force stays.
+  [[nodiscard]] virtual bool SetLineRate(int baud) { return baud == StandardLineRate; }
+  // Sets the stop bits of both directions at once, as SetLineRate does the rate. False where the
+  // device cannot: it keeps the two every line opens with.
+  [[nodiscard]] virtual bool SetStopBits(StopBits stopBits) { return stopBits == StopBits::Two; }
   // Sets a modem control line. False where the device has none (a pseudo-terminal).
   [[nodiscard]] virtual bool SetModemLine(ModemLine line, LineLevel level) {
     (void)line;

@@ -25,7 +25,8 @@ class BoardWiring {
   [[nodiscard]] virtual bool Paced() const { return false; }
   [[nodiscard]] virtual std::optional<int> WakeInMs(std::int64_t) const { return std::nullopt; }
   [[nodiscard]] virtual bool TakeLineReset() { return false; }
-  virtual void SetLineRate(std::uint32_t) {}
+  // The rate the host's end of the line is set to.
+  virtual void SetLineRate(std::uint32_t baud) { (void)baud; }
 };
 
 namespace {
@@ -74,6 +75,8 @@ class PinWiring final : public BoardWiring {
   std::vector<std::uint8_t> TakeOutput() override { return uart_.TakeReceived(); }
   std::vector<std::string> TakeNotes() override { return std::exchange(notes_, {}); }
   bool Paced() const override { return true; }
+  // The program's kernel keeps its own rate: a host at another one sends it noise.
+  void SetLineRate(std::uint32_t baud) override { uart_.SetBaud(baud); }
 
  private:
   Propeller& chip_;
@@ -223,9 +226,9 @@ class LoaderWiring final : public BoardWiring {
     return std::nullopt;
   }
   bool TakeLineReset() override { return std::exchange(lineReset_, false); }
-  void SetLineRate(std::uint32_t rate) override {
-    lineRate_ = rate;
-    if (inner_) inner_->SetLineRate(rate);
+  void SetLineRate(std::uint32_t baud) override {
+    lineRate_ = baud;
+    if (inner_) inner_->SetLineRate(baud);
   }
 
  private:
@@ -315,6 +318,7 @@ class LoaderWiring final : public BoardWiring {
     } else {
       inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debugCog);
     }
+    inner_->SetLineRate(lineRate_);
     notes_.push_back(what + ": " + program_->description);
   }
 
@@ -329,10 +333,10 @@ class LoaderWiring final : public BoardWiring {
   std::optional<LoadedProgram> program_;
   std::unique_ptr<BoardWiring> inner_;  // the booted program
   StageWiring* stage_ = nullptr;        // inner_, while it is the second stage
-  std::uint32_t lineRate_ = LineBaud;
   std::vector<std::uint8_t> output_;
   std::vector<std::string> notes_;
   bool lineReset_ = false;
+  std::uint32_t lineRate_ = LineBaud;
 };
 
 }  // namespace
@@ -410,6 +414,6 @@ std::vector<std::string> Board::TakeNotes() { return wiring_->TakeNotes(); }
 bool Board::Paced() const { return wiring_->Paced(); }
 std::optional<int> Board::WakeInMs(std::int64_t wallMs) const { return wiring_->WakeInMs(wallMs); }
 bool Board::TakeLineReset() { return wiring_->TakeLineReset(); }
-void Board::SetLineRate(std::uint32_t rate) { wiring_->SetLineRate(rate); }
+void Board::SetLineRate(std::uint32_t baud) { wiring_->SetLineRate(baud); }
 
 }  // namespace virk::sim

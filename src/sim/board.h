@@ -80,8 +80,8 @@ class Board {
   [[nodiscard]] std::optional<int> WakeInMs(std::int64_t wallMs) const;
   // True once after a reset: output the old program made and the line has not taken is void.
   [[nodiscard]] bool TakeLineReset();
-  // The rate the line is set to now, in baud: a program's UART at the pins times its bits by it.
-  void SetLineRate(std::uint32_t rate);
+  // The rate the host set its end of the line to; the pins' UART follows it.
+  void SetLineRate(std::uint32_t baud);
 
   // The debugged cog waiting in a WAITCNT while it runs: the instruction's address and
   // the clocks until the counter reaches the target. Short waits (below a millisecond)

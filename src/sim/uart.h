@@ -16,9 +16,9 @@ inline constexpr int ReceivePin = 31;
 inline constexpr int TransmitPin = 30;
 inline constexpr std::uint32_t LineBaud = 115200;
 
-// A serial line at the pins, 8 data bits, no parity, 2 stop bits (or 1 toward the chip). Bytes for the chip
-// become levels on the receive pin at the line's bit times in simulated time; levels the chip drives on the
-// transmit pin become bytes again, sampled in the middle of each bit as a UART does.
+// A serial line at the pins, 8 data bits, no parity, 2 stop bits (or 1 toward the chip). Bytes for the chip become
+// levels on the receive pin at the line's bit times in simulated time; levels the chip drives on
+// the transmit pin become bytes again, sampled in the middle of each bit as a UART does.
 class PinUart {
  public:
   // `alsoWatch` hears the pins' changes too (another device at the pins).
@@ -28,8 +28,9 @@ class PinUart {
   PinUart& operator=(const PinUart&) = delete;
   ~PinUart();
 
-  // A byte on its way keeps the bit time it began with.
-  void SetBaud(std::uint32_t baud) { baud_ = baud; }
+  // The line's rate from the next byte on, each way.
+  void SetBaud(std::uint32_t baud) { baud_ = baud > 0 ? baud : LineBaud; }
+  [[nodiscard]] std::uint32_t Baud() const { return baud_; }
   // Bytes for the chip; they go out one after the other from now on, or, before the chip's side
   // of the line is up (no cog drives the transmit pin yet: the program is still booting), from
   // the moment it is.

@@ -64,6 +64,24 @@ TEST(LinePacer, BytesAWriteLeftBehindKeepTheirTime) {
   EXPECT_EQ(line.Wait(start + 3 * Byte, true), Byte);
 }
 
+TEST(LinePacer, ARateSetGoesForTheBytesNotDueYet) {
+  const Time start{};
+  LinePacer line(start);
+  line.Queue(Bytes{1, 2, 3});
+  (void)line.Due(start, true);
+  ASSERT_EQ(line.Due(start + Byte, true), (Bytes{1}));
+  line.Written(1);
+  // At 921600 a byte takes 11.9 us: the one already timed keeps its time, the next follows at
+  // the new rate.
+  line.SetRate(921600);
+  const auto fast = LinePacer::PeriodAt(921600);
+  EXPECT_EQ(fast, std::chrono::nanoseconds(11'935));
+  EXPECT_EQ(line.Due(start + 2 * Byte, true), (Bytes{2}));
+  line.Written(1);
+  EXPECT_TRUE(line.Due(start + 2 * Byte + fast - std::chrono::nanoseconds(1), true).empty());
+  EXPECT_EQ(line.Due(start + 2 * Byte + fast, true), (Bytes{3}));
+}
+
 TEST(LinePacer, OutputNobodyTakesIsCutAtTheLimitAndClearedOnReset) {
   const Time start{};
   LinePacer line(start);

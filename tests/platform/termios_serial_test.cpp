@@ -120,6 +120,37 @@ TEST(TermiosSerial, LineIsRaw115200With2StopBitsInBothModes) {
   }
 }
 
+TEST(TermiosSerial, LineRateIsSetBothWaysOrRefusedWithTheOldOneKept) {
+  KernelDouble peer{KernelLine::Pty};
+  auto device = OpenOrFail(peer.SlavePath());
+  ASSERT_TRUE(device);
+  auto rates = [&] {
+    const int fd = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    EXPECT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+    return std::pair{cfgetispeed(&t), cfgetospeed(&t)};
+  };
+  const struct {
+    int baud;
+    bool taken;
+    speed_t after;
+  } cases[] = {
+      {2000000, true, B2000000}, {921600, true, B921600}, {230400, true, B230400},
+      {123456, false, B230400},  {0, false, B230400},     {115200, true, B115200},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(device->SetLineRate(c.baud), c.taken) << c.baud;
+    EXPECT_EQ(rates(), std::pair(c.after, c.after)) << c.baud;
+  }
+  // Bytes still pass at a new rate.
+  ASSERT_TRUE(device->SetLineRate(921600));
+  const Bytes sent = {0x05, 0xE4, 0x00, 0xFF};
+  ASSERT_TRUE(device->Write(sent.data(), sent.size()));
+  ASSERT_TRUE(peer.WaitReceived(4));
+  EXPECT_EQ(peer.Received(), sent);
+}
+
 TEST(TermiosSerial, BytesWaitingCountsInput) {
   KernelDouble peer{KernelLine::Pty};
   auto device = OpenOrFail(peer.SlavePath());

@@ -50,5 +50,27 @@ TEST(PacedLine, DumpKeepsItsWireTimeOnABusyHost) {
   EXPECT_EQ(target.Terminate(), 0);
 }
 
+// What the host sends is paced too: a command behind 1500 bytes the kernel ignores is
+// answered no sooner than all of them took on the wire.
+TEST(PacedLine, BytesFromTheHostTakeTheirWireTimeToo) {
+  TempDir dir;
+  const std::vector<std::uint32_t> dat(13, 0);
+  TargetProcess target(
+      {"--pace", "--cog-offset", "0x18", dir.Write("prog.binary", MakeSpinImage(dat)).string()});
+  ASSERT_TRUE(target.Open(target.ReadDevice()));
+  ASSERT_EQ(target.Dump().size(), 512u);
+  const KernelCommand info = EncodeKernelCommand(KernelLetter::Info, 0);
+  std::vector<std::uint8_t> bytes(1504, 0x02);  // neither a frame nor a control byte
+  std::copy(info.begin(), info.end(), bytes.end() - 4);
+  const auto start = std::chrono::steady_clock::now();
+  target.Send(bytes);
+  EXPECT_EQ(target.Read(4, 5000).size(), 4u);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double wireMs = (1504 + 4) * 11 * 1000.0 / 115200;
+  EXPECT_GE(ms, wireMs * 0.99);
+  EXPECT_EQ(target.Terminate(), 0);
+}
+
 }  // namespace
 }  // namespace virk::sim::test

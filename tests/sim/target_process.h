@@ -115,6 +115,14 @@ class TargetProcess {
     tcsetattr(fd_, TCSANOW, &t);
     return true;
   }
+  // Sets the rate of our end, as the serial device does.
+  bool SetRate(speed_t speed) {
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return false;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    return tcsetattr(fd_, TCSANOW, &t) == 0;
+  }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;

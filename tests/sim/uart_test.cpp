@@ -50,6 +50,28 @@ TEST(PinUart, ReceivePinCarriesStartDataAndTwoStopBitsAtTheBitTime) {
   EXPECT_FALSE(uart.NextEdge()) << "the line is idle again";
 }
 
+TEST(PinUart, BytesThroughTheChipComeBackWholeAtEachRateTheLineIsSetTo) {
+  for (const std::uint32_t baud : {230400u, 921600u, 2000000u}) {
+    Propeller chip;
+    const auto code = Loopback();
+    chip.StartCog(0, code, 0, 0);
+    PinUart uart(chip);
+    uart.SetBaud(baud);
+    const std::uint64_t bit = 80'000'000 / baud;
+    const std::vector<std::uint8_t> sent = {0x00, 0xFF, 0x55, 0xAA, 0x05};
+    uart.Send(sent);
+    std::vector<std::uint8_t> back;
+    // The five bytes take 55 bit times at this rate; they are all back soon after.
+    for (std::uint64_t t = 0; t < 60 * bit; t += bit / 3) {
+      (void)uart.RunUntil(t);
+      const auto got = uart.TakeReceived();
+      back.insert(back.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(back, sent) << baud;
+    EXPECT_EQ(uart.FramingErrors(), 0u) << baud;
+  }
+}
+
 TEST(PinUart, BytesWaitUntilTheChipDrivesItsTransmitPin) {
   Propeller chip;
   PinUart uart(chip);

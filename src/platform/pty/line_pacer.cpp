@@ -14,11 +14,11 @@ void LinePacer::Queue(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> LinePacer::Due(Time now, bool paced) {
   std::size_t allowed = pending_.size();
   if (paced) {
-    if (becameBusy_) nextByte_ = std::max(nextByte_, now + BytePeriod);
+    if (becameBusy_) nextByte_ = std::max(nextByte_, now + period_);
     allowed = 0;
     while (allowed < pending_.size() && nextByte_ <= now) {
       ++allowed;
-      nextByte_ += BytePeriod;
+      nextByte_ += period_;
     }
   }
   becameBusy_ = false;
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> LinePacer::Due(Time now, bool paced) {
 
 void LinePacer::Written(std::size_t written) {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(written));
-  if (paced_ && written < due_) nextByte_ -= BytePeriod * static_cast<long>(due_ - written);
+  if (paced_ && written < due_) nextByte_ -= period_ * static_cast<long>(due_ - written);
 }
 
 std::optional<std::chrono::nanoseconds> LinePacer::Wait(Time now, bool paced) const {

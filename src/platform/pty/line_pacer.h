@@ -10,9 +10,9 @@
 
 namespace virk {
 
-// What the board sends, on its way to the line. Paced, each byte goes once it would have arrived
-// whole, counted from the moment the line went busy; time the host lost while the line was busy
-// (a loaded host) is made up with the next write.
+// Bytes on their way along one direction of the line. Paced, each byte goes once it would have
+// arrived whole at the rate in force, counted from the moment the line went busy; time the host
+// lost while the line was busy (a loaded host) is made up with the next write.
 class LinePacer {
  public:
   using Time = std::chrono::steady_clock::time_point;
@@ -24,6 +24,14 @@ class LinePacer {
   explicit LinePacer(Time start) : nextByte_(start) {}
 
   void Queue(std::span<const std::uint8_t> bytes);
+  // The line's rate and bit times a byte (11 for 8N2, 10 for 8N1) from now on; bytes already due
+  // keep their times.
+  void SetRate(int baud, int frameBits = 11) { period_ = PeriodAt(baud, frameBits); }
+  // One byte with its start bit at `baud`: of 8N2, or of `frameBits` bit times.
+  static constexpr std::chrono::nanoseconds PeriodAt(int baud, int frameBits = 11) {
+    return std::chrono::nanoseconds{frameBits * 1'000'000'000LL / (baud > 0 ? baud : 115200)};
+  }
+  [[nodiscard]] std::size_t Waiting() const { return pending_.size(); }
   // The peer went, or the board was reset: what waits is void.
   void Clear() { pending_.clear(); }
   // The bytes the line lets through at `now`: all that wait, unless `paced`. Once a turn, after
@@ -38,6 +46,7 @@ class LinePacer {
  private:
   std::deque<std::uint8_t> pending_;
   Time nextByte_;
+  std::chrono::nanoseconds period_ = BytePeriod;
   bool becameBusy_ = false;  // Queue found the line idle and left bytes waiting
   std::size_t due_ = 0;      // what the last Due gave
   bool paced_ = false;

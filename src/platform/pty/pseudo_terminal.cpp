@@ -29,6 +29,37 @@ bool ConfigureLine(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+int RateOf(speed_t speed) {
+  switch (speed) {
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    case B460800:
+      return 460800;
+    case B500000:
+      return 500000;
+    case B921600:
+      return 921600;
+    case B1000000:
+      return 1000000;
+    case B1500000:
+      return 1500000;
+    case B2000000:
+      return 2000000;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -100,6 +131,19 @@ bool PseudoTerminal::TakePeerEvents() {
   return left;
 }
 
+int PseudoTerminal::LineRate() const {
+  // On Linux the master's termios calls reach the terminal's own settings, which the peer set.
+  termios t{};
+  if (tcgetattr(master_.Get(), &t) != 0) return 0;
+  return RateOf(cfgetospeed(&t));
+}
+
+int PseudoTerminal::FrameBits() const {
+  termios t{};
+  if (tcgetattr(master_.Get(), &t) != 0) return 11;
+  return (t.c_cflag & CSTOPB) != 0 ? 11 : 10;
+}
+
 ssize_t PseudoTerminal::Read(std::span<std::uint8_t> buffer) {
   return read(master_.Get(), buffer.data(), buffer.size());
 }
@@ -124,28 +168,6 @@ Result<void, std::string> DeviceLink::Make() {
   if (symlink(target_.c_str(), path_.c_str()) != 0) return Failure{Errno("cannot create the link " + path_)};
   made_ = true;
   return {};
-}
-
-std::uint32_t PseudoTerminal::LineRate() const {
-  // The master's termios calls reach the peer's side of the line.
-  termios t{};
-  if (tcgetattr(master_.Get(), &t) != 0) return 0;
-  switch (cfgetospeed(&t)) {
-    case B115200:
-      return 115200;
-    case B230400:
-      return 230400;
-    case B460800:
-      return 460800;
-    case B921600:
-      return 921600;
-    case B1000000:
-      return 1000000;
-    case B2000000:
-      return 2000000;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace virk

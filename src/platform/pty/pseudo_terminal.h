@@ -44,9 +44,13 @@ class PseudoTerminal {
   // void.
   [[nodiscard]] bool TakePeerEvents();
 
+  // The rate the peer set the line to (its termios, as the master sees it), in bits a second;
+  // 0 when it cannot be read.
+  [[nodiscard]] int LineRate() const;
+  // Bit times a byte takes on the line as the peer set it: 11 with two stop bits, 10 with one.
+  [[nodiscard]] int FrameBits() const;
+
   ssize_t Read(std::span<std::uint8_t> buffer);
-  // The rate the peer set the line to, in baud; 0 when it cannot be read.
-  std::uint32_t LineRate() const;
   ssize_t Write(std::span<const std::uint8_t> bytes);
 
  private:

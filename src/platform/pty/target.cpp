@@ -31,6 +31,8 @@ using std::chrono::nanoseconds;
 constexpr std::uint64_t FastSlice = 1u << 20;
 // In real time, never emulate more than this much ahead of a look at the line.
 constexpr nanoseconds RealTimeSlice = std::chrono::milliseconds(1);
+// The bytes from the peer read ahead of a paced line.
+constexpr std::size_t InboundAhead = 4096;
 
 // Signals that end the target arrive on a descriptor; the old mask is put back at the end.
 class SignalBlock {
@@ -150,13 +152,34 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     if (!board.NextActivity(next) && !board.DueAt())
       (void)board.RunUntil(std::max(board.Now(), emulatedNow(wall)));
   };
+  // Both directions of the line, each at the rate the peer set on the terminal: what the board
+  // sends, and what it receives (a load costs its wire time too).
   LinePacer line(SteadyClock::now());
+  LinePacer inbound(SteadyClock::now());
+  int lineRate = 115200;
+  int frameBits = 11;
+  auto followRate = [&] {
+    const int rate = pty.LineRate();
+    const int bits = pty.FrameBits();
+    if (rate <= 0 || (rate == lineRate && bits == frameBits)) return;
+    if (rate != lineRate) board.SetLineRate(static_cast<std::uint32_t>(rate));
+    lineRate = rate;
+    frameBits = bits;
+    line.SetRate(rate, bits);
+    inbound.SetRate(rate, bits);
+  };
+  auto deliver = [&] {
+    const auto bytes = inbound.Due(SteadyClock::now(), paced());
+    if (bytes.empty()) return;
+    keepTime(SteadyClock::now());
+    board.Receive(bytes, wallMs());
+    inbound.Written(bytes.size());
+  };
   NoteWriter notes(err);
   WaitNotes waits(options.waitNotes);
   // The board stays at reset until a peer first opens the line, so that what the program sends
   // from its start reaches someone.
   bool atReset = pty.WatchingPeers() && !pty.HasPeer();
-  std::uint32_t lineRate = 115200;
 
   for (;;) {
     const auto wall = SteadyClock::now();
@@ -215,8 +238,12 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     if (const auto wake = board.WakeInMs(wallMs()))
       wait = std::min<nanoseconds>(wait, std::chrono::milliseconds(*wake));
     if (const auto byte = line.Wait(SteadyClock::now(), paced())) wait = std::min(wait, *byte);
+    if (const auto byte = inbound.Wait(SteadyClock::now(), paced())) wait = std::min(wait, *byte);
+    // A paced line takes no more from the peer than a buffer's worth ahead: the rest waits in the
+    // terminal, as it would in the adapter.
+    const short wantInput = inbound.Waiting() < InboundAhead ? POLLIN : 0;
     std::vector<pollfd> fds = {
-        {signals.Fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), POLLIN, 0}};
+        {signals.Fd(), POLLIN, 0}, {pty.PeerWatchFd(), POLLIN, 0}, {pty.MasterFd(), wantInput, 0}};
     if (control) control->AddPollFds(fds);
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
@@ -233,21 +260,19 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       signalfd_siginfo info{};
       if (read(signals.Fd(), &info, sizeof info) > 0) break;
     }
-    if ((fds[1].revents & POLLIN) && pty.TakePeerEvents()) line.Clear();
+    if ((fds[1].revents & POLLIN) && pty.TakePeerEvents()) {
+      line.Clear();
+      inbound.Clear();
+    }
     if (pty.HasPeer()) atReset = false;
     if (fds[2].revents & POLLIN) {
-      std::uint8_t buffer[4096];
+      std::uint8_t buffer[InboundAhead];
       const ssize_t n = pty.Read(buffer);
-      // The peer sets the rate on its side before it writes at it.
-      if (const std::uint32_t rate = pty.LineRate(); rate != 0 && rate != lineRate) {
-        lineRate = rate;
-        board.SetLineRate(rate);
-      }
-      if (n > 0) {
-        keepTime(SteadyClock::now());
-        board.Receive(std::span(buffer, static_cast<std::size_t>(n)), wallMs());
-      }
+      // The peer sets its rate before it sends at it: what came now is at the rate set now.
+      followRate();
+      if (n > 0) inbound.Queue(std::span(buffer, static_cast<std::size_t>(n)));
     }
+    deliver();
     // Between two runs: the requests see the chip as it stands.
     if (control) control->Serve(board, std::span(fds).subspan(3));
   }

@@ -13,7 +13,8 @@
 namespace virk {
 
 enum class Speed : std::uint8_t { RealTime, Fast };
-enum class Pacing : std::uint8_t { Immediate, Line };  // Line: 11 bit times a byte at 115200 baud
+// Line: both directions at 11 bit times a byte, at the rate the peer set on the terminal.
+enum class Pacing : std::uint8_t { Immediate, Line };
 
 struct TargetOptions {
   std::optional<std::string> link;  // symbolic link to the pseudo-terminal's device

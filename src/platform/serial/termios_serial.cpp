@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -41,8 +43,8 @@ Clock::time_point DeadlineAfter(std::size_t count, int msPerByte, int constantMs
   return Clock::now() + std::chrono::milliseconds(ms);
 }
 
-// The termios speed for a rate the loader or the kernel asks for; B0 for others.
-speed_t SpeedOf(std::uint32_t baud) {
+// The termios code of a rate; nothing for a rate the line cannot be set to.
+std::optional<speed_t> SpeedOf(int baud) {
   switch (baud) {
     case 115200:
       return B115200;
@@ -50,14 +52,18 @@ speed_t SpeedOf(std::uint32_t baud) {
       return B230400;
     case 460800:
       return B460800;
+    case 500000:
+      return B500000;
     case 921600:
       return B921600;
     case 1000000:
       return B1000000;
+    case 1500000:
+      return B1500000;
     case 2000000:
       return B2000000;
     default:
-      return B0;
+      return std::nullopt;
   }
 }
 
@@ -171,20 +177,29 @@ class TermiosSerialDevice final : public SerialDevice {
 
   int ReadyDescriptor() const override { return lost_ ? -1 : fd_; }
 
-  bool SetLine(std::uint32_t baud, StopBits stopBits) override {
-    const speed_t speed = SpeedOf(baud);
+  bool SetLineRate(int baud) override {
+    const std::optional<speed_t> speed = SpeedOf(baud);
     termios t{};
-    if (lost_ || speed == B0 || tcgetattr(fd_, &t) != 0) return false;
+    if (lost_ || !speed || tcgetattr(fd_, &t) != 0) return false;
+    cfsetispeed(&t, *speed);
+    cfsetospeed(&t, *speed);
+    // tcsetattr succeeds when any one change took; the rate is read back to be sure of it.
+    if (tcsetattr(fd_, TCSANOW, &t) != 0 || tcgetattr(fd_, &t) != 0) return false;
+    return cfgetospeed(&t) == *speed && cfgetispeed(&t) == *speed;
+  }
+
+  bool SetStopBits(StopBits stopBits) override {
+    termios t{};
+    if (lost_ || tcgetattr(fd_, &t) != 0) return false;
     if (stopBits == StopBits::Two) {
       t.c_cflag |= CSTOPB;
     } else {
       t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
     }
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-    // What was written goes out at the rate it was written for.
-    return tcsetattr(fd_, TCSADRAIN, &t) == 0;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0 || tcgetattr(fd_, &t) != 0) return false;
+    return ((t.c_cflag & CSTOPB) != 0) == (stopBits == StopBits::Two);
   }
+
   bool SetModemLine(ModemLine line, LineLevel level) override {
     if (lost_) return false;
     int bits = line == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
@@ -253,6 +268,13 @@ void ConfigureLine(int fd, LinkMode mode) {
     cfsetispeed(&t, B115200);
     cfsetospeed(&t, B115200);
     (void)tcsetattr(fd, TCSANOW, &t);
+  }
+  // An adapter's latency timer (16 ms by default on many) would cost more than the wire;
+  // pseudo-terminals and drivers without the setting refuse it, which is fine.
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
   }
   // Pseudo-terminals have no modem lines and refuse these; that is fine.
   int rts = TIOCM_RTS;

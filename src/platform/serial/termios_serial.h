@@ -12,7 +12,9 @@ namespace virk {
 // pseudo-terminal). The port is held exclusively (TIOCEXCL and an flock), so a port
 // that another program has open fails with SerialOpenError::Busy, even for root.
 // The line is raw 115200 8N2 without flow control; RTS is held off and, in CDC mode,
-// DTR raised. Reads and writes follow the debugger's line time-outs: a read of k
+// DTR raised. A USB adapter whose driver allows it is set to low latency, so that its
+// timer does not hold short answers back. SetLineRate takes the rates termios names from
+// 115200 to 2000000. Reads and writes follow the debugger's line time-outs: a read of k
 // bytes ends when all have come, 100 ms after the last byte, or 10 x k + 100 ms
 // after it began; a write of k bytes gives up after 100 x k + 10 ms.
 class TermiosSerialPortFactory final : public SerialPortFactory {

@@ -63,13 +63,18 @@ Failure<LoadError> Lost(const std::string& port) {
 // cannot set it sends 8N2 throughout.
 class LoadLine {
  public:
-  explicit LoadLine(SerialDevice& port) : port_(port) { (void)port_.SetLine(RomRate, StopBits::One); }
-  ~LoadLine() { (void)port_.SetLine(RomRate, StopBits::Two); }
+  explicit LoadLine(SerialDevice& port) : port_(port) {
+    (void)port_.SetLineRate(StandardLineRate);
+    (void)port_.SetStopBits(StopBits::One);
+  }
+  ~LoadLine() {
+    (void)port_.SetLineRate(StandardLineRate);
+    (void)port_.SetStopBits(StopBits::Two);
+  }
   LoadLine(const LoadLine&) = delete;
   LoadLine& operator=(const LoadLine&) = delete;
 
  private:
-  static constexpr std::uint32_t RomRate = 115200;
   SerialDevice& port_;
 };
 
@@ -340,7 +345,7 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
     const auto answer = AwaitAnswer(port, clock, sent + ChecksumMs);
     if (!answer || *answer != boot::Pass)
       return Failure{StageFault{"the chip did not take the second-stage loader"}};
-    if (!port.SetLine(*rate, StopBits::One))
+    if (!port.SetLineRate(static_cast<int>(*rate)))
       return Failure{StageFault{"the port cannot be set to " + std::to_string(*rate) + " baud"}};
     if (StageOutcome r = AwaitReady(port, clock); !r) return r;
     const auto frame = stage::EncodeFrame(command, image);
