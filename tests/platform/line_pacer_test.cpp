@@ -95,5 +95,19 @@ TEST(LinePacer, OutputNobodyTakesIsCutAtTheLimitAndClearedOnReset) {
   EXPECT_TRUE(line.Due(start, false).empty());
 }
 
+// One stop bit: 10 bit times a byte.
+TEST(LinePacer, ALineOfOneStopBitTakesTenBitTimesAByte) {
+  const Time start{};
+  LinePacer line(start);
+  line.SetRate(1000000, 10);
+  EXPECT_EQ(LinePacer::PeriodAt(1000000, 10), std::chrono::nanoseconds(10'000));
+  line.Queue(Bytes{1, 2});
+  EXPECT_TRUE(line.Due(start, true).empty());
+  EXPECT_TRUE(line.Due(start + std::chrono::nanoseconds(9'999), true).empty());
+  ASSERT_EQ(line.Due(start + std::chrono::nanoseconds(10'000), true), (Bytes{1}));
+  line.Written(1);
+  EXPECT_EQ(line.Due(start + std::chrono::nanoseconds(20'000), true), (Bytes{2}));
+}
+
 }  // namespace
 }  // namespace virk::test

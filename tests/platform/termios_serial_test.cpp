@@ -151,6 +151,28 @@ TEST(TermiosSerial, LineRateIsSetBothWaysOrRefusedWithTheOldOneKept) {
   EXPECT_EQ(peer.Received(), sent);
 }
 
+TEST(TermiosSerial, StopBitsAreSetAndTheRateStays) {
+  KernelDouble peer{KernelLine::Pty};
+  auto device = OpenOrFail(peer.SlavePath());
+  ASSERT_TRUE(device);
+  ASSERT_TRUE(device->SetLineRate(1000000));
+  auto settings = [&] {
+    const int fd = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    EXPECT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+    return t;
+  };
+  for (const StopBits bits : {StopBits::One, StopBits::Two, StopBits::One}) {
+    SCOPED_TRACE(static_cast<int>(bits));
+    EXPECT_TRUE(device->SetStopBits(bits));
+    const termios t = settings();
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, bits == StopBits::Two);
+    EXPECT_EQ(cfgetospeed(&t), B1000000);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  }
+}
+
 TEST(TermiosSerial, BytesWaitingCountsInput) {
   KernelDouble peer{KernelLine::Pty};
   auto device = OpenOrFail(peer.SlavePath());
