@@ -16,9 +16,10 @@ inline constexpr int ReceivePin = 31;
 inline constexpr int TransmitPin = 30;
 inline constexpr std::uint32_t LineBaud = 115200;
 
-// A serial line at the pins, 8 data bits, no parity, 2 stop bits (or 1 toward the chip). Bytes for the chip become
-// levels on the receive pin at the line's bit times in simulated time; levels the chip drives on
-// the transmit pin become bytes again, sampled in the middle of each bit as a UART does.
+// A serial line at the pins, 8 data bits, no parity, 2 stop bits (or 1 toward the chip). Bytes
+// for the chip become levels on the receive pin at the line's bit times in simulated time; levels
+// the chip drives on the transmit pin become bytes again, sampled in the middle of each bit as a
+// UART does.
 class PinUart {
  public:
   // `alsoWatch` hears the pins' changes too (another device at the pins).
