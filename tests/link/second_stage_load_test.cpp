@@ -3,7 +3,9 @@
 // the line runs at the second stage's rate.
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -243,6 +245,57 @@ TEST_F(SecondStageLoadTest, ADamagedSecondStageFallsBackToTheRomLoad) {
     const std::string notes = target->Stderr();
     EXPECT_EQ(notes.find("the second stage took the image"), std::string::npos) << notes;
     EXPECT_NE(notes.find("reset by the loader's calibration pulse"), std::string::npos) << notes;
+    CloseLink(s);
+  }
+}
+
+// An adapter that cannot do every rate, in front of the real pseudo-terminal (which takes any):
+// it refuses the rates above `fastest`.
+class SlowAdapter final : public SerialDevice {
+ public:
+  SlowAdapter(SerialDevice& line, int fastest) : line_(line), fastest_(fastest) {}
+  int BytesWaiting() override { return line_.BytesWaiting(); }
+  bool Write(const std::uint8_t* data, std::size_t count) override { return line_.Write(data, count); }
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override { return line_.Read(buffer, count); }
+  bool Lost() const override { return line_.Lost(); }
+  bool WaitForInput(int ms) override { return line_.WaitForInput(ms); }
+  bool SetLineRate(int baud) override { return baud <= fastest_ && line_.SetLineRate(baud); }
+  bool SetStopBits(StopBits bits) override { return line_.SetStopBits(bits); }
+
+ private:
+  SerialDevice& line_;
+  int fastest_;
+};
+
+TEST_F(SecondStageLoadTest, TheRateIsTheFastestThePortTakesAndNoneMeansTheRomLoad) {
+  const auto& loader = SecondStageBinary();
+  ASSERT_TRUE(loader) << loader.error();
+  for (const int fastest : {921600, 460800, 115200}) {
+    SCOPED_TRACE(fastest);
+    stages.clear();
+    StartBoard({"--fast"});
+    OpenLink(s);
+    ASSERT_TRUE(s.debugger.client.Connected());
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    const auto image = boot::CheckImage(file, boot::ImageKind::Binary);
+    ASSERT_TRUE(image);
+    SlowAdapter adapter(*s.debugger.client.Device(), fastest);
+    const auto loaded =
+        LoadChipFast(adapter, clock, device, image->longs, *loader, boot::Command::LoadRun, ResetLines::Dtr,
+                     [this](const LoadProgress& p) { stages.push_back(p.stage); });
+    ASSERT_TRUE(loaded) << loaded.error().text;
+    EXPECT_FALSE(FellBack());
+    clock.SleepMs(50);
+    const std::string notes = target->Stderr();
+    if (fastest > 115200) {
+      EXPECT_NE(notes.find("the second stage took the image at " + std::to_string(fastest) + " baud"),
+                std::string::npos)
+          << notes;
+    } else {
+      EXPECT_EQ(notes.find("the second-stage loader"), std::string::npos) << notes;
+    }
+    EXPECT_NE(notes.find("loaded RAM and booted it: Spin image"), std::string::npos) << notes;
     CloseLink(s);
   }
 }

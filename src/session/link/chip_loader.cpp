@@ -323,18 +323,28 @@ Outcome LoadChipFast(SerialDevice& port, Clock& clock, const std::string& name,
   // The header's clock: the loader runs at the clock the image runs at.
   const std::uint32_t frequency = image.empty() ? 0 : image[0];
   const auto mode = static_cast<std::uint8_t>(image.size() > 1 ? image[1] : 0);
-  const auto rate = stage::RateFor(frequency, mode);
-  const auto prepared = rate ? stage::PrepareLoader(loader, frequency, mode, *rate)
-                             : Result<std::vector<std::uint32_t>, std::string>(Failure{std::string()});
-  if (command == boot::Command::Shutdown || !prepared)
+  const auto fastest = stage::RateFor(frequency, mode);
+  const LoadLine line(port);
+  // The fastest rate both the chip's clock and the port can do, found before anything is sent.
+  std::optional<std::uint32_t> rate;
+  for (std::uint32_t r : stage::Rates) {
+    if (!fastest || r > *fastest || !port.SetLineRate(static_cast<int>(r))) continue;
+    rate = r;
+    break;
+  }
+  (void)port.SetLineRate(StandardLineRate);
+  std::vector<std::uint32_t> prepared;
+  if (rate) {
+    if (auto made = stage::PrepareLoader(loader, frequency, mode, *rate)) prepared = std::move(*made);
+  }
+  if (command == boot::Command::Shutdown || prepared.empty())
     return LoadChip(port, clock, name, image, command, reset, progress);
 
-  const LoadLine line(port);
   tell(LoadStage::Reset);
   if (Outcome r = Reset(port, clock, reset); !r) return r;
   tell(LoadStage::Handshake);
   if (Outcome r = Handshake(port, clock, name); !r) return r;
-  const auto load = boot::EncodeLoad(boot::Command::LoadRun, *prepared);
+  const auto load = boot::EncodeLoad(boot::Command::LoadRun, prepared);
   if (!port.Write(load.data(), load.size())) {
     if (port.Lost()) return Lost(name);
     return Fault(LoadFault::WriteFailed, "The port " + name + " did not take the image");
