@@ -211,6 +211,7 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
   StartPlan plan;
   plan.simulated = !simulate.empty();
   plan.cdc = BoolArgument(args, "cdc", false);
+  plan.romLoad = BoolArgument(args, "romLoad", false);
   for (const auto& [name, given, chosen] :
        {std::tuple{"port", &port, &plan.port}, std::tuple{"board", &board, &plan.board}}) {
     if (given->empty()) continue;
@@ -232,6 +233,7 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
   const EventScope scope(s_);
   if (!plan.board.empty()) {
     s_.ui.SetChecked(CmdCdcMode, plan.cdc);
+    s_.shell.loadWay = plan.romLoad ? LoadWay::RomOnly : LoadWay::SecondStage;
     if (!DebugOnBoard(s_, plan.board, plan.path, StatusProgress(s_, FileNamePart(plan.path)), &constants_))
       return errors_.empty() ? s_.ui.Status(StatusMessageField) : errors_.back();
   } else if (plan.simulated) {

@@ -62,6 +62,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
     std::string port;   // as ChoosePort takes it
     std::string path;   // the source, absolute
     bool cdc = false;
+    bool romLoad = false;  // "board": through the boot loader alone, without the second stage
   };
 
   struct LineBreakpoint {

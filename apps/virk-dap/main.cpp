@@ -37,6 +37,8 @@ constexpr apps::ProgramText Program{
     "  \"port\": DEVICE, \"source\": SOURCE\n"
     "                           debug a board whose program carries the kernel\n"
     "  \"cdc\": true              open the port in CDC mode\n"
+    "  \"romLoad\": true          with \"board\": load through the boot loader alone, without\n"
+    "                           VIRK's faster second-stage loader\n"
     "  \"stopOnEntry\": true      stop at the first instruction instead of running\n"
     "  \"cwd\": DIR               where relative paths start (else the working directory)\n"
     "\n",

@@ -27,7 +27,10 @@ function client() {
 
 // A board in its boot loader; resolves with the process and its device.
 function bootingBoard() {
-  const child = childProcess.spawn(virkTarget, ['--boot', '--fast'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = childProcess.spawn(virkTarget, ['--boot', '--fast'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // What the board notes, as the load way shows in it.
+  child.notes = '';
+  child.stderr.on('data', (chunk) => { child.notes += chunk; process.stderr.write(chunk); });
   return new Promise((resolve, reject) => {
     const lines = readline.createInterface({ input: child.stdout });
     lines.once('line', (device) => resolve({ child, device }));
@@ -40,7 +43,7 @@ async function withBoard(body) {
   const dc = client();
   await dc.start();
   try {
-    await body(dc, board.device);
+    await body(dc, board.device, board.child);
   } finally {
     await dc.stop();
     board.child.kill();
@@ -110,3 +113,13 @@ test('a board launch says what is missing', () => withBoard(async (dc, device) =
   await assert.rejects(dc.launchRequest({ board: device, simulate: mailbox, source: mailbox }), /"board" goes with "source" alone/);
   await assert.rejects(dc.attachRequest({ board: device, source: mailbox }), /attach needs "port"/);
 }));
+
+test('a board launch loads through the second stage, or through the boot loader alone with romLoad', async () => {
+  for (const romLoad of [false, true]) {
+    await withBoard(async (dc, device, board) => {
+      await dc.hitBreakpoint({ board: device, source: mailbox, romLoad }, { path: mailbox, line: Line.clear });
+      assert.match(value(await variables(dc, 'Labels'), 'value'), /^\$00000001 +1$/);
+      assert.strictEqual(/the second stage took the image/.test(board.notes), !romLoad, board.notes);
+    });
+  }
+});
