@@ -4,13 +4,19 @@
 set(VIRK_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set(VIRK_WARNINGS -Wall -Wextra -Wpedantic)
+# MinGW's GCC 12 warns of overlapping copies inside std::string's operator+ that cannot
+# happen (a known false warning of that release's optimiser).
+if(WIN32)
+  list(APPEND VIRK_WARNINGS -Wno-restrict)
+endif()
 if(VIRK_WERROR)
   list(APPEND VIRK_WARNINGS -Werror)
 endif()
 
 # The hardening Debian builds its own packages with, for every build the
-# sanitizers leave alone (fortification needs an optimised build).
-if(NOT VIRK_SANITIZE AND NOT VIRK_FUZZ)
+# sanitizers leave alone (fortification needs an optimised build). Windows programs have
+# neither ELF's relocation flags nor a C library that fortifies.
+if(NOT VIRK_SANITIZE AND NOT VIRK_FUZZ AND NOT WIN32)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_definitions(_FORTIFY_SOURCE=2)
   endif()

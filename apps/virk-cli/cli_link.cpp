@@ -10,7 +10,7 @@
 #include "cli_listing.h"
 #include "core/commands.h"
 #include "core/number_text.h"
-#include "platform/serial/termios_serial.h"
+#include "serial_ports.h"
 #include "session/link/link.h"
 #include "session/source/source_acquisition.h"
 
@@ -18,8 +18,8 @@ namespace virk::cli {
 
 namespace {
 
-TermiosSerialPortFactory& SerialPorts() {
-  static TermiosSerialPortFactory factory;
+apps::SerialPorts& SerialPorts() {
+  static apps::SerialPorts factory;
   return factory;
 }
 

@@ -13,6 +13,7 @@
 //   2. <dir of the running program>/../virk-target/virk-target (the build tree);
 //   3. <dir of the running program>/virk-target (installed side by side);
 //   4. virk-target on PATH.
+// On Windows the program is virk-target.exe and its device a named pipe.
 
 #include <chrono>
 #include <memory>
@@ -43,7 +44,7 @@ class SimulatorProcess final : public SimulatedBoard {
   [[nodiscard]] Result<std::string, std::string> Start(const std::string& source) override;
   // Options virk-target gets before the source from the next Start on (--kernel native).
   void SetOptions(std::vector<std::string> options) { options_ = std::move(options); }
-  // Ends the child (SIGTERM, then SIGKILL if it lingers) and reaps it.
+  // Ends the child (SIGTERM, then SIGKILL if it lingers; on Windows at once) and reaps it.
   void Stop();
   bool Running() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
@@ -64,7 +65,13 @@ class SimulatorProcess final : public SimulatedBoard {
   pid_t pid_ = -1;
   std::string controlDir_;  // this child's own directory, for its control socket
   std::unique_ptr<ControlClient> control_ = std::make_unique<ControlClient>();
-  int output_ = -1;           // read end of the child's standard output
+#ifdef _WIN32
+  void* process_ = nullptr;  // the child's handle
+  void* job_ = nullptr;      // ends the child when the debugger ends, however it ends
+  void* output_ = nullptr;   // read end of the child's standard output
+#else
+  int output_ = -1;  // read end of the child's standard output
+#endif
   std::string pendingNotes_;  // a note line not yet complete
   struct TimedWait {
     int address = 0;

@@ -2,21 +2,18 @@
 
 #include "session/shell/settings.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/commands.h"
 #include "core/latin1.h"
 #include "core/number_text.h"
 #include "files/read_file.h"
+#include "files/write_file.h"
 #include "session/session.h"
 #include "session/shell/shell.h"
 
@@ -228,34 +225,11 @@ std::string SettingsText(Session& s) {
 
 Result<void, std::string> SaveSettings(Session& s, const std::string& path) {
   const std::string text = SettingsText(s);
-  // A link is kept: the file it leads to is the one replaced.
+  // A link is kept: the file it leads to is the one replaced, with its mode, read-only
+  // included; a link that leads nowhere yet gets its file where it leads.
   const std::string target = FollowLinks(path);
-  struct stat old {};
-  const bool replacing = stat(target.c_str(), &old) == 0;
-  static unsigned counter = 0;
-  const std::string temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  // O_EXCL: never reuse a file that is already there.
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return Failure{std::string(std::strerror(errno))};
-  int error = 0;
-  for (std::size_t done = 0; error == 0 && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      error = errno;
-    }
-  }
-  // The old file's mode, read-only included, goes over to the new one.
-  if (error == 0 && replacing && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    std::remove(temp.c_str());
-    return Failure{std::string(std::strerror(error))};
-  }
-  return {};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return WriteFileReplacing(target, std::span(bytes, text.size()));
 }
 
 void CommandSaveSettings(Session& s) {
