@@ -105,7 +105,7 @@ void PrintCogImage(Context& ctx) {
 
 bool OpenPort(Context& ctx, const std::string& device, LinkMode mode) {
   Session& s = ctx.session;
-  if (!ChoosePort(s.state, device)) {
+  if (!apps::ChooseUserPort(s.state, device)) {
     ctx.err << "Error: --port takes a device path (/dev/ttyUSB0) or a COM number above 0, not \"" << device
             << "\"\n";
     return false;

@@ -21,6 +21,7 @@
 #include "files/write_file.h"
 #include "link/port_names.h"
 #include "request_arguments.h"
+#include "serial_ports.h"
 #include "session/event_scope.h"
 #include "session/exec/exec.h"
 #include "session/exec/symbols.h"
@@ -217,7 +218,7 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
     if (given->empty()) continue;
     *chosen = PortAnswer(*given);
     DebugState scratch;
-    if (!ChoosePort(scratch, *chosen))
+    if (!apps::ChooseUserPort(scratch, *chosen))
       return Failure("\"" + std::string(name) +
                      "\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
                      Quoted(*given) + "\"");
@@ -265,7 +266,7 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
     const pasm::AssembleResult built = pasm::AssembleFile(plan.path);
     constants_ = built ? built->constants : std::map<std::string, std::uint32_t>();
     if (!s_.debugger.client.Connected()) {
-      (void)ChoosePort(st, plan.port);
+      (void)apps::ChooseUserPort(st, plan.port);
       s_.ui.SetChecked(CmdCdcMode, plan.cdc);
       OpenLink(s_);
       if (!s_.debugger.client.Connected()) {

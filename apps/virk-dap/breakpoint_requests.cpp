@@ -49,7 +49,7 @@ bool Adapter::IsSource(const Json& source) const {
   const std::string path = StringArgument(source, "path");
   if (path.empty() || sourcePath_.empty()) return false;
   std::error_code ec;
-  return std::filesystem::weakly_canonical(path, ec).string() == sourcePath_;
+  return SamePath(std::filesystem::weakly_canonical(path, ec).string(), sourcePath_);
 }
 
 Json Adapter::SourceJson() const {

@@ -4,6 +4,10 @@
 #include <limits>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "core/number_text.h"
 
 namespace virk::dap {
@@ -34,6 +38,17 @@ std::filesystem::path Resolve(const std::filesystem::path& base, const std::stri
   std::filesystem::path canonical = std::filesystem::weakly_canonical(whole, ec);
   // A path the system refuses (too long, say) keeps its name, for the error that follows.
   return ec ? whole.lexically_normal() : canonical;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  auto wide = [](const std::string& text) { return std::filesystem::path(text).make_preferred().wstring(); };
+  const std::wstring first = wide(a), second = wide(b);
+  return CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+                              static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+#else
+  return a == b;
+#endif
 }
 
 std::optional<MemoryPlace> ParseReference(std::string_view reference) {

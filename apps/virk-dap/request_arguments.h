@@ -25,6 +25,9 @@ inline constexpr std::int64_t MaxClientNumber = std::int64_t{1} << 40;
 
 // Paths from the client: relative ones are taken from base.
 [[nodiscard]] std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& path);
+// Whether two resolved paths name one file as the system compares names: on Windows
+// without regard to case or to which slash parts them.
+[[nodiscard]] bool SamePath(const std::string& a, const std::string& b);
 
 // "cog:0x044" and "hub:0x01F0": a space and a byte address in it (hexadecimal after
 // 0x or $, else decimal).

@@ -1,0 +1,117 @@
+// The Windows programs under Wine, driven as a Windows user drives them: virk-cli.exe on a
+// simulated board that virk-target.exe serves on a named pipe, and virk-cli.exe on COM5,
+// which Wine leads to the pseudo-terminal of a Linux virk-target. Each session's output
+// must equal the Linux virk-cli's for the same script, less the line ends.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace virk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Windows build and Wine come from the environment the Windows build's ctest gives.
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string WindowsProgram(const std::string& name) {
+  return Environment("VIRK_WINDOWS_BUILD") + "/apps/" + name + "/" + name + ".exe";
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// What one script prints through a program, given its own arguments.
+CliResult RunScript(const fs::path& dir, std::vector<std::string> argv, const std::string& script) {
+  const fs::path file = dir / "session.txt";
+  std::ofstream(file) << script;
+  argv.push_back("--script");
+  argv.push_back(file.string());
+  Process process(dir, argv);
+  CliResult result = process.Finish(120000);
+  result.out = WithoutCarriageReturns(result.out);
+  return result;
+}
+
+class WindowsPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wine = Environment("VIRK_WINE");
+    if (wine.empty() || Environment("VIRK_WINDOWS_BUILD").empty())
+      GTEST_SKIP() << "run from the Windows build's ctest, which names Wine and the build";
+  }
+  TempDir dir;
+  std::string wine;
+};
+
+// Steps into the subroutine and over it, a breakpoint that the run stops at and a step out,
+// with the mirror checked against a full dump after each stop. The cog's words and the
+// registers hold the system counter, which goes on in real time: check-mirror compares
+// them within one session instead.
+const std::string SessionScript = WithMirrorChecks(
+    "state\n"
+    "step\nwait\nstate\n"
+    "step\nwait\nstep\nwait\nstate\n"
+    "step-over\nwait\nstate\n"
+    "toggle-bp $014\nrun\nwait\nstate\n"
+    "step-out\nwait\nstate\n"
+    "listing\n");
+
+TEST_F(WindowsPrograms, SimulatedBoardOnANamedPipe) {
+  const std::string source = std::string(VIRK_SOURCE_DIR) + "/examples/subroutine.spin";
+  const CliResult windows = RunScript(dir.Path(), {wine, WindowsProgram("virk-cli"), "--simulate", source},
+                                      SessionScript);
+  ASSERT_EQ(windows.exitCode, 0) << windows.err;
+  const Output out = ParseOutput(windows.out);
+  ASSERT_EQ(out.states.size(), 6u) << windows.out;
+  EXPECT_EQ(out.states[4].pc, "014");
+  EXPECT_EQ(out.states[4].field1, "Break");
+
+  const CliResult linux = RunScript(dir.Path(), {CliPath(), "--simulate", source}, SessionScript);
+  ASSERT_EQ(linux.exitCode, 0) << linux.err;
+  EXPECT_EQ(windows.out, linux.out);
+}
+
+TEST_F(WindowsPrograms, ComPortThatWineLeadsToAPseudoTerminal) {
+  const fs::path prefix = Environment("WINEPREFIX");
+  ASSERT_FALSE(prefix.empty());
+  const std::string source = std::string(VIRK_SOURCE_DIR) + "/examples/subroutine.spin";
+  fs::copy_file(source, dir.Path() / "prog.spin");
+  const std::string script = "listing prog.spin\n" + SessionScript;
+  auto session = [&](std::vector<std::string> argv) {
+    Target target({"--kernel", "native", (dir.Path() / "prog.spin").string()});
+    EXPECT_TRUE(target.Started()) << target.Error();
+    const fs::path com5 = prefix / "dosdevices" / "com5";
+    std::error_code ec;
+    fs::remove(com5, ec);
+    fs::create_symlink(target.Device(), com5);
+    for (std::string& arg : argv)
+      if (arg == "DEVICE") arg = target.Device();
+    CliResult result = RunScript(dir.Path(), argv, script);
+    fs::remove(com5, ec);
+    return result;
+  };
+  const CliResult windows = session({wine, WindowsProgram("virk-cli"), "--port", "COM5"});
+  ASSERT_EQ(windows.exitCode, 0) << windows.err;
+  const Output out = ParseOutput(windows.out);
+  ASSERT_EQ(out.states.size(), 6u) << windows.out;
+  EXPECT_EQ(out.states[4].pc, "014");
+
+  const CliResult linux = session({CliPath(), "--port", "DEVICE"});
+  ASSERT_EQ(linux.exitCode, 0) << linux.err;
+  EXPECT_EQ(windows.out, linux.out);
+}
+
+}  // namespace
+}  // namespace virk::e2e
