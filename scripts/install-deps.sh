@@ -13,6 +13,7 @@ packages=(
   lintian desktop-file-utils poppler-utils
   nodejs
   emacs-nox elpa-dap-mode
+  g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 )
 # The debug adapter's tests take their DAP client from npm. A node.js from elsewhere
 # brings its own npm, which Debian's package would clash with.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the suite, the suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the lint check, short fuzz
-# runs, and the Debian package installed with apt and removed again. Everything
+# runs, the Debian package installed with apt and removed again, and the Windows programs
+# cross-built and run under Wine. Everything
 # runs as the calling user; only installing packages asks for root (sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,5 +38,16 @@ echo "== the Debian package"
 bash scripts/package-test.sh build | tee "$logs/package.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 passed=$((passed + $(sed -nE 's/^package: ([0-9]+) passed.*/\1/p' "$logs/package.log")))
+
+echo "== the Windows programs under Wine"
+# The cross build, its suites and the programs' sessions driven from the Linux build, in a
+# Wine prefix of the build's own (about 1 minute to build on 15 cores, 15 s of tests).
+if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake --preset windows -DVIRK_WERROR=ON -DVIRK_LINUX_BUILD="$PWD/build" >/dev/null
+  cmake --build build-windows -j "$jobs"
+  run_suite build-windows
+else
+  echo "wine or MinGW-w64 not found: the Windows programs are not tested"
+fi
 
 summary_line
