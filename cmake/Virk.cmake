@@ -171,11 +171,3 @@ function(virk_add_fuzzer name)
     add_test(NAME ${name}_replays_its_seeds COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/seeds/${name})
   endif()
 endfunction()
-
-# virk_windows_program(TARGET): a Windows program whose narrow strings (its arguments, the
-# C library's file names) are UTF-8, as on Linux, through its manifest's code page.
-function(virk_windows_program target)
-  if(WIN32)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/utf8.rc)
-  endif()
-endfunction()

@@ -61,6 +61,20 @@ TEST(Win32FileReader, SaysWhatEachKindOfNameIs) {
   EXPECT_TRUE(ReadRegularFile(forward));
 }
 
+// A program's arguments come in the system's code page: such a name reads too.
+TEST(Win32FileReader, TakesANameInTheSystemsCodePage) {
+  TempFolder folder;
+  const std::wstring name = (folder.Path() / L"caf\u00e9.spin").wstring();
+  folder.Write(L"caf\u00e9.spin", "DAT\n");
+  char narrow[MAX_PATH * 2];
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, narrow, sizeof narrow, nullptr, &lossy);
+  if (n <= 0 || lossy) GTEST_SKIP() << "the system's code page has no \u00e9";
+  const FileContents read = ReadRegularFile(narrow);
+  ASSERT_TRUE(read) << read.error().Message(narrow);
+  EXPECT_EQ(*read, "DAT\n");
+}
+
 TEST(Win32FileReader, RefusesWhatIsOverTheLimit) {
   TempFolder folder;
   const std::string path = folder.Write(L"big.bin", std::string(101, 'x'));

@@ -4,13 +4,19 @@
 
 namespace virk::win32 {
 
-std::wstring WideName(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = static_cast<int>(utf8.size());
-  const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+std::wstring WideName(std::string_view narrow) {
+  if (narrow.empty()) return {};
+  const int length = static_cast<int>(narrow.size());
+  // What is not UTF-8 came in the system's code page, as Windows hands a program its arguments.
+  UINT codePage = CP_UTF8;
+  int wide = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.data(), length, nullptr, 0);
+  if (wide <= 0) {
+    codePage = CP_ACP;
+    wide = MultiByteToWideChar(codePage, 0, narrow.data(), length, nullptr, 0);
+  }
   if (wide <= 0) return {};
   std::wstring name(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, name.data(), wide);
+  MultiByteToWideChar(codePage, 0, narrow.data(), length, name.data(), wide);
   return name;
 }
 

@@ -5,8 +5,9 @@
 
 namespace virk::win32 {
 
-// A UTF-8 name as Windows' wide calls take it; empty when the text is no UTF-8.
-std::wstring WideName(std::string_view utf8);
+// A name as Windows' wide calls take it: UTF-8, as the standard library's paths give their
+// names, or else the system's code page, as a program's arguments come; empty when neither.
+std::wstring WideName(std::string_view narrow);
 // The system's words for an error code, without the full stop and line end.
 std::string ErrorText(unsigned long error);
 
