@@ -1,5 +1,7 @@
 // virk-target.exe as the child of a debugger on Windows: started through Win32, its pipe
 // named on its first line, its faults reaching the caller, ended with its parent's Stop.
+#include "platform/headless/simulator_process.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/headless/simulator_process.h"
 #include "platform/win32/win32_serial.h"
 #include "windows/win32_support.h"
 
@@ -21,8 +22,8 @@ using win32test::Utf8;
 std::string BuiltTarget() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return Utf8((std::filesystem::path(self).parent_path().parent_path().parent_path() / "apps" / "virk-target" /
-               "virk-target.exe")
+  return Utf8((std::filesystem::path(self).parent_path().parent_path().parent_path() / "apps" /
+               "virk-target" / "virk-target.exe")
                   .wstring());
 }
 

@@ -64,8 +64,9 @@ FileContents ReadRegularFile(const std::string& path, std::uintmax_t limit) {
   // Opening never waits: a pipe that has no free end fails at once, a device (COM1,
   // CON, NUL) opens and is refused before a byte is read from it. Backup semantics
   // let a directory open, so that it is told apart from a missing file.
-  const Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const Handle file(CreateFileW(name.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) return OpenFailure(GetLastError());
   if (GetFileType(file.Get()) != FILE_TYPE_DISK) return Problem(FileError::NotRegular);
   BY_HANDLE_FILE_INFORMATION info{};

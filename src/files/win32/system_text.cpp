@@ -23,12 +23,12 @@ std::wstring WideName(std::string_view narrow) {
 std::string ErrorText(unsigned long error) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0, nullptr);
   std::string words = length > 0 && text ? std::string(text, length) : "error " + std::to_string(error);
   if (text) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
-                            words.back() == ' '))
+  while (!words.empty() &&
+         (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
     words.pop_back();
   return words;
 }

@@ -50,8 +50,9 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& name) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = (path.parent_path() / (L"." + path.filename().wstring() + L"." + std::to_wstring(random() % 1000000)))
-               .wstring();
+    name =
+        (path.parent_path() / (L"." + path.filename().wstring() + L"." + std::to_wstring(random() % 1000000)))
+            .wstring();
     const HANDLE file =
         CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -87,8 +88,8 @@ Result<void, std::string> WriteFileReplacing(const std::string& path, std::span<
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return Failure{std::string("it is a directory")};
   // A device (COM1, NUL) has no folder to swap a file in.
   if (exists) {
-    const HANDLE probe = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
       const DWORD type = GetFileType(probe);
       CloseHandle(probe);

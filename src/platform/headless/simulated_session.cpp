@@ -1,7 +1,6 @@
-#include "platform/headless/simulator_process.h"
-
 #include <string>
 
+#include "platform/headless/simulator_process.h"
 #include "session/event_scope.h"
 #include "session/link/link.h"
 #include "session/session.h"

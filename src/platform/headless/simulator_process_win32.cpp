@@ -1,5 +1,3 @@
-#include "platform/headless/simulator_process.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include <windows.h>
+
+#include "platform/headless/simulator_process.h"
 
 namespace virk {
 
@@ -25,10 +25,11 @@ bool IsProgram(const std::filesystem::path& p) {
 
 std::string Utf8(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
   std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr,
+                      nullptr);
   return text;
 }
 
@@ -92,7 +93,8 @@ std::string FindSimulatorProgram() {
     if (n < self.size()) {
       self.resize(n);
       const std::filesystem::path dir = std::filesystem::path(self).parent_path();
-      for (const auto& candidate : {dir / ".." / "virk-target" / "virk-target.exe", dir / "virk-target.exe"}) {
+      for (const auto& candidate :
+           {dir / ".." / "virk-target" / "virk-target.exe", dir / "virk-target.exe"}) {
         std::error_code ec;
         if (IsProgram(candidate)) return Utf8(std::filesystem::weakly_canonical(candidate, ec).wstring());
       }
@@ -164,8 +166,9 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
   startup.hStdError = errors;
   PROCESS_INFORMATION child{};
   const std::wstring programWide = Wide(program);
-  const BOOL created = CreateProcessW(programWide.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+  const BOOL created =
+      CreateProcessW(programWide.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
   const DWORD createError = GetLastError();
   CloseHandle(writeEnd);
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
@@ -204,7 +207,8 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
     }
     char c = 0;
     DWORD n = 0;
-    if (waiting < 0 || !ReadFile(output_, &c, 1, &n, nullptr) || n == 0) {  // it ended before it printed a path
+    if (waiting < 0 || !ReadFile(output_, &c, 1, &n, nullptr) ||
+        n == 0) {  // it ended before it printed a path
       WaitForSingleObject(process_, StopTimeoutMs);
       const std::string ending = ExitText(process_);
       Stop();

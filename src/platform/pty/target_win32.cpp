@@ -1,7 +1,5 @@
 // virk-target's line on Windows: a named pipe, \\.\pipe\virk-target-PID, served to one
 // peer at a time with the same pace and the same reset rule as the pseudo-terminal.
-#include "platform/pty/target.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +11,7 @@
 
 #include "platform/pty/line_pacer.h"
 #include "platform/pty/note_writer.h"
+#include "platform/pty/target.h"
 
 namespace virk {
 
@@ -50,8 +49,8 @@ class PipeLine {
       name_ = "\\\\.\\pipe\\virk-target-" + std::to_string(GetCurrentProcessId());
       if (instance > 0) name_ += "-" + std::to_string(instance);
       pipe_ = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                               PipeBufferBytes, PipeBufferBytes, 0, nullptr);
+                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                               1, PipeBufferBytes, PipeBufferBytes, 0, nullptr);
       if (pipe_ != INVALID_HANDLE_VALUE) return {};
       if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_PIPE_BUSY) break;
     }

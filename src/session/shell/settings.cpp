@@ -2,11 +2,14 @@
 
 #include "session/shell/settings.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "core/commands.h"
@@ -228,6 +231,9 @@ Result<void, std::string> SaveSettings(Session& s, const std::string& path) {
   // A link is kept: the file it leads to is the one replaced, with its mode, read-only
   // included; a link that leads nowhere yet gets its file where it leads.
   const std::string target = FollowLinks(path);
+  // The system's own words for a folder in the file's place, as the status field has said.
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec)) return Failure{std::string(std::strerror(EISDIR))};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteFileReplacing(target, std::span(bytes, text.size()));
 }

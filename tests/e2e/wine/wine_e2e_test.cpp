@@ -70,8 +70,8 @@ const std::string SessionScript = WithMirrorChecks(
 
 TEST_F(WindowsPrograms, SimulatedBoardOnANamedPipe) {
   const std::string source = std::string(VIRK_SOURCE_DIR) + "/examples/subroutine.spin";
-  const CliResult windows = RunScript(dir.Path(), {wine, WindowsProgram("virk-cli"), "--simulate", source},
-                                      SessionScript);
+  const CliResult windows =
+      RunScript(dir.Path(), {wine, WindowsProgram("virk-cli"), "--simulate", source}, SessionScript);
   ASSERT_EQ(windows.exitCode, 0) << windows.err;
   const Output out = ParseOutput(windows.out);
   ASSERT_EQ(out.states.size(), 6u) << windows.out;
