@@ -41,7 +41,7 @@ passed=$((passed + $(sed -nE 's/^package: ([0-9]+) passed.*/\1/p' "$logs/package
 
 echo "== the Windows programs under Wine"
 # The cross build, its suites and the programs' sessions driven from the Linux build, in a
-# Wine prefix of the build's own (about 1 minute to build on 15 cores, 15 s of tests).
+# Wine prefix of the build's own: from scratch 50 s to build with 4 jobs, 17 s of tests.
 if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   cmake --preset windows -DVIRK_WERROR=ON -DVIRK_LINUX_BUILD="$PWD/build" >/dev/null
   cmake --build build-windows -j "$jobs"

@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include "core/instruction.h"
 
@@ -240,6 +242,19 @@ class KernelDouble::Memory final : public SerialDevice {
 };
 
 // The master side of a pseudo-terminal, served by a thread of its own.
+#ifdef _WIN32
+// Windows has no pseudo-terminals: the suites that run there take the in-memory line.
+class KernelDouble::Pty {
+ public:
+  explicit Pty(Core&) { throw std::runtime_error("no pseudo-terminal on Windows"); }
+  const std::string& Path() const { return path_; }
+  void StopLine(bool) {}
+  void Close() {}
+
+ private:
+  std::string path_;
+};
+#else
 class KernelDouble::Pty {
  public:
   explicit Pty(Core& core) : core_(core) {
@@ -349,6 +364,7 @@ class KernelDouble::Pty {
   std::atomic<bool> stop_{false};
   bool closeRequested_ = false;
 };
+#endif  // _WIN32
 
 KernelDouble::KernelDouble(KernelLine line) : core_(std::make_shared<Core>()) {
   if (line == KernelLine::Pty) pty_ = std::make_unique<Pty>(*core_);
