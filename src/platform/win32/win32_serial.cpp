@@ -53,8 +53,13 @@ bool AllDigits(const std::string& text) {
 
 class Win32SerialDevice final : public SerialDevice {
  public:
-  Win32SerialDevice(HANDLE handle, bool pipe) : handle_(handle), pipe_(pipe) {}
-  ~Win32SerialDevice() override { CloseHandle(handle_); }
+  // The polls wait a millisecond at a time, which the system's default tick (15.6 ms) would
+  // stretch: the finer tick is asked for while a device is open.
+  Win32SerialDevice(HANDLE handle, bool pipe) : handle_(handle), pipe_(pipe) { timeBeginPeriod(1); }
+  ~Win32SerialDevice() override {
+    CloseHandle(handle_);
+    timeEndPeriod(1);
+  }
   Win32SerialDevice(const Win32SerialDevice&) = delete;
   Win32SerialDevice& operator=(const Win32SerialDevice&) = delete;
 
