@@ -2,9 +2,11 @@
 // simulated board that virk-target.exe serves on a named pipe, and virk-cli.exe on COM5,
 // which Wine leads to the pseudo-terminal of a Linux virk-target. Each session's output
 // must equal the Linux virk-cli's for the same script, less the line ends.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,38 @@ TEST_F(WindowsPrograms, ComPortThatWineLeadsToAPseudoTerminal) {
   const CliResult linux = session({CliPath(), "--port", "DEVICE"});
   ASSERT_EQ(linux.exitCode, 0) << linux.err;
   EXPECT_EQ(windows.out, linux.out);
+}
+
+// A source as Windows keeps it: CRLF line ends, a folder with a space, named with a drive
+// letter and backslashes, and a child object whose file name is in another case. The image
+// is the Linux build's, byte for byte.
+TEST_F(WindowsPrograms, BuildsASourceNamedTheWindowsWay) {
+  const fs::path folder = dir.Path() / "My Code";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Main.spin", std::ios::binary)
+      << "CON\r\n  _clkmode = xtal1 + pll16x\r\n  _xinfreq = 5_000_000\r\nOBJ\r\n  h : \"helper\"\r\n"
+         "PUB start\r\n  h.go\r\n";
+  std::ofstream(folder / "HELPER.spin", std::ios::binary) << "PUB go\r\n  repeat\r\n";
+  // Wine's drive Z: is the Linux root.
+  auto windowsPath = [](const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+  };
+  Process windows(dir.Path(), {wine, WindowsProgram("virk-cli"), "build", windowsPath(folder / "Main.spin"),
+                               "-o", windowsPath(dir.Path() / "windows.binary")});
+  const CliResult built = windows.Finish(120000);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  Process linux(dir.Path(), {CliPath(), "build", (folder / "Main.spin").string(), "-o",
+                             (dir.Path() / "linux.binary").string()});
+  ASSERT_EQ(linux.Finish(120000).exitCode, 0);
+  auto bytes = [](const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string image = bytes(dir.Path() / "windows.binary");
+  EXPECT_FALSE(image.empty());
+  EXPECT_EQ(image, bytes(dir.Path() / "linux.binary"));
 }
 
 }  // namespace
