@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -293,12 +294,27 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
 std::optional<std::string> Adapter::WriteBuild(const std::vector<std::uint8_t>& binary) {
   if (buildFolder_.empty()) {
     std::error_code ec;
+#ifdef _WIN32
+    // A folder of a new name, made here and by nobody else: create_directory fails on one
+    // that is there.
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    std::random_device seed;
+    for (int attempt = 0; !ec && buildFolder_.empty() && attempt < 100; ++attempt) {
+      const std::filesystem::path folder = temp / ("virk-dap-" + std::to_string(seed()));
+      if (std::filesystem::create_directory(folder, ec)) buildFolder_ = folder;
+    }
+    if (buildFolder_.empty()) {
+      errors_.push_back("no temporary folder: " + (ec ? ec.message() : std::string("every name was taken")));
+      return std::nullopt;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "virk-dap-XXXXXX").string();
     if (ec || !mkdtemp(pattern.data())) {
       errors_.push_back(std::string("no temporary folder: ") + std::strerror(errno));
       return std::nullopt;
     }
     buildFolder_ = pattern;
+#endif
   }
   const std::string path = (buildFolder_ / "program.binary").string();
   if (const auto written = WriteFileReplacing(path, binary); !written) {
