@@ -152,9 +152,14 @@ Result<std::string, std::string> SimulatorProcess::Launch(const std::string& sou
   DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(), &errors, 0, TRUE,
                   DUPLICATE_SAME_ACCESS);
 
+  static int launches = 0;
+  controlDir_ = "\\\\.\\pipe\\virk-target-control-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++launches);
   std::wstring line;
   AppendArgument(line, Wide(program));
   AppendArgument(line, L"--wait-notes");  // the notes of the cog's waits, after the path
+  AppendArgument(line, L"--control");
+  AppendArgument(line, Wide(controlDir_));
   for (const std::string& option : options_) AppendArgument(line, Wide(option));
   AppendArgument(line, Wide(source));
 
@@ -238,16 +243,21 @@ void SimulatorProcess::Stop() {
   Close(job_);
   Close(output_);
   control_->Close();
+  controlDir_.clear();
   pid_ = -1;
   pendingNotes_.clear();
   wait_.reset();
 }
 
-// Until virk-target.exe serves it, there is no control channel: the request says so.
+// On Windows the control channel is a named pipe of its own; controlDir_ holds its name.
 std::string SimulatorProcess::ControlPath() const { return controlDir_; }
 
 Result<std::vector<std::string>, std::string> SimulatorProcess::Control(const std::string& request) {
   if (!process_) return Failure{std::string("the simulated board is not running")};
+  if (!control_->Connected()) {
+    if (auto connected = control_->Connect(ControlPath()); !connected) return Failure{connected.error()};
+  }
+  // The board answers between two slices of its run, each far shorter than this.
   return control_->Request(request, std::chrono::seconds(5));
 }
 

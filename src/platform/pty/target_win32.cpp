@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <windows.h>
 
+#include "platform/pty/control_server_win32.h"
 #include "platform/pty/line_pacer.h"
 #include "platform/pty/note_writer.h"
 #include "platform/pty/target.h"
@@ -150,11 +152,6 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     err << "virk-target: --link makes a symbolic link to a pseudo-terminal, which Windows has not\n";
     return 2;
   }
-  // TODO: the control channel over a named pipe.
-  if (options.control) {
-    err << "virk-target: --control is not there on Windows yet\n";
-    return 2;
-  }
   PipeLine pipe;
   if (const auto opened = pipe.Open(); !opened) {
     err << "virk-target: " << opened.error() << "\n";
@@ -167,6 +164,16 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     return 2;
   }
   sim::Board& board = **made;
+  // Ready before the device path goes out: a peer that has the path may ask at once.
+  std::unique_ptr<PipeControlServer> control;
+  if (options.control) {
+    auto listening = PipeControlServer::Listen(*options.control, sim::BoardRequests());
+    if (!listening) {
+      err << "virk-target: " << listening.error() << "\n";
+      return 2;
+    }
+    control = std::move(*listening);
+  }
   const auto boardStart = SteadyClock::now();
   auto wallMs = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - boardStart).count();
@@ -259,6 +266,8 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
       keepTime(SteadyClock::now());
       board.Receive(std::span(buffer, n), wallMs());
     }
+    // Between two runs: the requests see the chip as it stands.
+    if (control) control->Serve(board);
   }
   timeEndPeriod(1);
   return 0;

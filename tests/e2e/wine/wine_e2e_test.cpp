@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,21 @@ TEST_F(WindowsPrograms, SimulatedBoardOnANamedPipe) {
   const CliResult linux = RunScript(dir.Path(), {CliPath(), "--simulate", source}, SessionScript);
   ASSERT_EQ(linux.exitCode, 0) << linux.err;
   EXPECT_EQ(windows.out, linux.out);
+}
+
+// What only the simulator knows comes on its control channel, a named pipe beside the line.
+TEST_F(WindowsPrograms, ControlChannelOnAPipeOfItsOwn) {
+  const std::string source = std::string(VIRK_SOURCE_DIR) + "/examples/subroutine.spin";
+  const CliResult windows =
+      RunScript(dir.Path(), {wine, WindowsProgram("virk-cli"), "--simulate", source}, "step\nwait\ncogs\n");
+  ASSERT_EQ(windows.exitCode, 0) << windows.err;
+  std::vector<std::string> cogs;
+  std::istringstream lines(windows.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 1 && line[0] >= '0' && line[0] <= '7' && line[1] == '\t') cogs.push_back(line);
+  ASSERT_EQ(cogs.size(), 8u) << windows.out;
+  EXPECT_EQ(cogs[0], "0\toff\t-\tstopped");
+  EXPECT_TRUE(cogs[1].starts_with("1\tPASM\t")) << cogs[1];
 }
 
 TEST_F(WindowsPrograms, ComPortThatWineLeadsToAPseudoTerminal) {
