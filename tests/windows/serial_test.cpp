@@ -48,8 +48,13 @@ TEST(Win32SerialPorts, OnePeerAtATimeOnAPipe) {
   auto first = ports.Open(server.Name(), LinkMode::Normal);
   ASSERT_TRUE(first);
   EXPECT_EQ(ports.Open(server.Name(), LinkMode::Normal).error(), SerialOpenError::Busy);
-  // A pipe has no modem lines.
-  EXPECT_FALSE((*first)->SetModemLine(ModemLine::Dtr, LineLevel::On));
+  // A pipe has no modem lines, and no rate but the one every line opens with.
+  SerialDevice& device = **first;
+  EXPECT_FALSE(device.SetModemLine(ModemLine::Dtr, LineLevel::On));
+  EXPECT_TRUE(device.SetLineRate(StandardLineRate));
+  EXPECT_FALSE(device.SetLineRate(921600));
+  EXPECT_TRUE(device.SetStopBits(StopBits::Two));
+  EXPECT_FALSE(device.SetStopBits(StopBits::One));
 }
 
 TEST(Win32SerialDevice, WaitsForBytesAsTheTermiosDeviceDoes) {

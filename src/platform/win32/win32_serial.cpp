@@ -21,7 +21,6 @@ constexpr int ReadMsPerByte = 10;
 constexpr int ReadConstantMs = 100;
 constexpr DWORD WriteMsPerByte = 100;
 constexpr DWORD WriteConstantMs = 10;
-constexpr DWORD LineRate = 115200;
 // The input queue the line asks for; input taken while waiting is held up to this.
 constexpr std::size_t InputQueueBytes = 4096;
 // Win32 has no poll for a COM port's input that a pipe shares; both are looked at this often.
@@ -124,6 +123,18 @@ class Win32SerialDevice final : public SerialDevice {
     }
   }
 
+  // A pipe carries bytes without a rate: it keeps the line every port opens with.
+  bool SetLineRate(int baud) override {
+    if (pipe_) return baud == StandardLineRate;
+    return !lost_ && baud > 0 && ChangeLine([baud](DCB& dcb) { dcb.BaudRate = static_cast<DWORD>(baud); });
+  }
+
+  bool SetStopBits(StopBits stopBits) override {
+    if (pipe_) return stopBits == StopBits::Two;
+    const BYTE bits = stopBits == StopBits::Two ? TWOSTOPBITS : ONESTOPBIT;
+    return !lost_ && ChangeLine([bits](DCB& dcb) { dcb.StopBits = bits; });
+  }
+
   bool SetModemLine(ModemLine line, LineLevel level) override {
     if (lost_ || pipe_) return false;
     const bool on = level == LineLevel::On;
@@ -132,6 +143,18 @@ class Win32SerialDevice final : public SerialDevice {
   }
 
  private:
+  // Changes the line's state and reads it back: a driver may take a change and keep its own.
+  template <typename Change>
+  bool ChangeLine(Change change) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle_, &dcb)) return false;
+    change(dcb);
+    DCB wanted = dcb;
+    if (!SetCommState(handle_, &dcb) || !GetCommState(handle_, &dcb)) return false;
+    return dcb.BaudRate == wanted.BaudRate && dcb.StopBits == wanted.StopBits;
+  }
+
   // What the system holds for us now, without waiting.
   std::size_t Queued() {
     if (pipe_) {
@@ -201,12 +224,12 @@ SerialOpenError ErrorOf(DWORD error, bool port) {
 // 8N2 at the rate, no flow control of either kind, reads that return at once with what
 // is there (the device waits by polling). A failure here is not fatal: the port counts
 // as open and a wrongly set line shows up as missing answers.
-void ConfigureLine(HANDLE handle, LinkMode mode, DWORD rate) {
+void ConfigureLine(HANDLE handle, LinkMode mode, int rate) {
   (void)SetupComm(handle, InputQueueBytes, InputQueueBytes);
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (GetCommState(handle, &dcb)) {
-    dcb.BaudRate = rate;
+    dcb.BaudRate = static_cast<DWORD>(rate);
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = TWOSTOPBITS;
@@ -275,7 +298,7 @@ SerialOpenResult Win32SerialPortFactory::Open(const std::string& path, LinkMode 
     CloseHandle(handle);
     return Failure{SerialOpenError::NotFound};
   }
-  ConfigureLine(handle, mode, LineRate);
+  ConfigureLine(handle, mode, StandardLineRate);
   return std::make_unique<Win32SerialDevice>(handle, false);
 }
 

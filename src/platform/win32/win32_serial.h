@@ -10,8 +10,9 @@ namespace virk {
 // Serial devices through Win32: a COM port (COM3, \\.\COM12, or the port number alone,
 // 3) or a named pipe (\\.\pipe\...), which is how virk-target serves a simulated board
 // on Windows. The port is opened without sharing, so a port another program holds fails
-// with SerialOpenError::Busy. The line is 115200 8N2 without flow control; RTS is held
-// off and, in CDC mode, DTR raised. Reads and writes keep the termios device's time-outs:
+// with SerialOpenError::Busy. The line opens at 115200 8N2 without flow control, and a
+// port takes the faster rates and one stop bit when asked; RTS is held off and, in CDC
+// mode, DTR raised. Reads and writes keep the termios device's time-outs:
 // a read of k bytes ends when all have come, 100 ms after the last byte, or 10 x k + 100
 // ms after it began; a write of k bytes gives up after 100 x k + 10 ms.
 class Win32SerialPortFactory final : public SerialPortFactory {
