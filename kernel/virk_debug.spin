@@ -58,8 +58,9 @@ CON
   L_PROBE = "v" | $80
   L_COGLONGS = "c" | $80
   L_HUBBYTES = "x" | $80
+  L_SUMS = "k" | $80
   VERSION = 1
-  FEATURES = 1                     ' bit 0: "c" and "x"
+  FEATURES = 3                     ' bit 0: "c" and "x"; bit 1: "k"
 
 PUB start(code, parameter)
 '' Copies the stub into the twelve longs at code, starts the monitor, then the program's cog from
@@ -179,6 +180,8 @@ frame         call      #getbyte
         if_z  mov       handler, #do_coglongs
               cmp       rx_data, #L_HUBBYTES wz
         if_z  mov       handler, #do_hubbytes
+              cmp       rx_data, #L_SUMS wz
+        if_z  mov       handler, #do_sums
               tjz       handler, #again         ' not a frame after all: read the byte afresh
               call      #getbyte
               mov       arg, rx_data
@@ -215,6 +218,39 @@ do_coglongs   call      #await
               shr       count, #9
               add       count, #1
               jmp       #dump_next
+
+' The sums of the cog's 32 blocks of 16 longs: each long rotated in and added in address order.
+' The registers that change by themselves (CNT, INA, INB, PHSA, PHSB) and the stub's work
+' registers 8 and 10 count as 0, so that two reads of a cog that did not run agree.
+do_sums       call      #await
+              tjnz      state, #idle
+              mov       reg, #0
+sums_block    mov       sum, #0
+              mov       count, #16
+sums_next     mov       value, #0
+              cmp       reg, #8 wz
+        if_nz cmp       reg, #10 wz
+        if_nz cmp       reg, #$1FC wz
+        if_nz cmp       reg, #$1FD wz
+        if_z  jmp       #sums_add
+              mov       t, reg
+              sub       t, #$1F1
+              cmp       t, #3 wc
+        if_c  jmp       #sums_add
+              movs      t_read, reg
+              mov       ins, t_read
+              call      #feed
+              call      #give
+sums_add      rol       sum, #7
+              add       sum, value
+              add       reg, #1
+              djnz      count, #sums_next
+              call      #park
+              mov       value, sum
+              call      #sendlong
+              cmp       reg, c512 wz
+        if_nz jmp       #sums_block
+              jmp       #idle
 
 do_hub        mov       count, c512
 hub_next      test      count, #3 wz
@@ -517,6 +553,7 @@ arg           res       1
 addr          res       1
 reg           res       1
 count         res       1
+sum           res       1
 ins           res       1
 value         res       1
 report        res       1

@@ -1,6 +1,7 @@
 #include "debugger/execution.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/instruction.h"
 #include "debugger/mirror_reads.h"
@@ -107,7 +108,7 @@ void Execution::Stop() {
   state_ = ExecState::Stopped;
   (void)client_.Restart();
   if (services_.clock) services_.clock->SleepMs(20);
-  DumpIntoMirror();
+  RefreshAfterRun();
   // The kernel has put the program back as loaded: this dump is the new set of saved words.
   mirror_.shadowTable = mirror_.cogImage;
   mirror_.programCounter = ProgramStart;
@@ -125,10 +126,20 @@ void Execution::Reset() {
 }
 
 void Execution::RefreshMirror(const BreakReport& report) {
-  if (oneInstruction_ && client_.Features().Has(KernelFeature::Reads)) {
-    oneInstruction_ = false;
+  const bool one = std::exchange(oneInstruction_, false);
+  if (one && client_.Features().Has(KernelFeature::Reads)) {
     const LinkResult<void> read = ReadWhatAStepChanged(client_, mirror_, steppedWord_, !report.StepDone());
     // A read that did not come whole leaves the mirror unsure: the full dump mends it.
+    if (read || read.error().kind != LinkErrorKind::ShortAnswer) return;
+    DumpIntoMirror();
+    return;
+  }
+  RefreshAfterRun();
+}
+
+void Execution::RefreshAfterRun() {
+  if (client_.Features().Has(KernelFeature::Reads) && client_.Features().Has(KernelFeature::CogSums)) {
+    const LinkResult<void> read = ReadWhatARunChanged(client_, mirror_);
     if (read || read.error().kind != LinkErrorKind::ShortAnswer) return;
   }
   DumpIntoMirror();

@@ -133,6 +133,8 @@ class Execution {
   void DumpIntoMirror();
   // After a report: only what changed when one instruction ran and the kernel can say.
   void RefreshMirror(const BreakReport& report);
+  // After the cog ran freely: the blocks that changed when the kernel can sum them.
+  void RefreshAfterRun();
   std::int64_t Now() const { return services_.clock ? services_.clock->NowMs() : 0; }
 
   KernelClient& client_;

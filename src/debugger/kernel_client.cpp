@@ -25,6 +25,8 @@ constexpr int ReadWaitBaseMs = 40;
 constexpr int QuietMs = 2;
 constexpr int JunkRounds = 64;
 constexpr int ReadWaitMs(int bytes) { return ReadWaitBaseMs + bytes / 10; }
+// What the kernel spends reading the cog for its sums, with room for a slow host.
+constexpr int SumWaitMs = 20;
 // 511 full longs and most of the last one: enough to call it a dump.
 constexpr int DumpAcceptBytes = 2044;
 // An answer still coming when its time is up is a slow line's (a simulated board on a
@@ -250,6 +252,18 @@ LinkResult<std::vector<std::uint8_t>> KernelClient::ReadHubBytes(std::uint32_t a
       !done)
     return Failure(done.error());
   return std::vector<std::uint8_t>(io_.begin(), io_.begin() + count);
+}
+
+LinkResult<std::array<std::uint32_t, CogSumBlocks>> KernelClient::CogSums() {
+  constexpr int bytes = 4 * CogSumBlocks;
+  // The kernel reads the whole cog for them: a dump's time on the chip, a tenth of its bytes.
+  if (LinkResult<void> done =
+          Exchange({bytes, ReadWaitMs(bytes) + SumWaitMs, bytes, bytes}, KernelLetter::CogSums, 0);
+      !done)
+    return Failure(done.error());
+  std::array<std::uint32_t, CogSumBlocks> sums{};
+  for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = LittleEndianLong(&io_[4 * i]);
+  return sums;
 }
 
 std::uint32_t KernelClient::ReadLong() {

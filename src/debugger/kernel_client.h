@@ -95,6 +95,8 @@ class KernelClient {
   [[nodiscard]] LinkResult<std::vector<std::uint32_t>> ReadCog(int address, int count);
   // `count` bytes of hub RAM from `address` on (1 to IoBufferBytes; needs Reads).
   [[nodiscard]] LinkResult<std::vector<std::uint8_t>> ReadHubBytes(std::uint32_t address, int count);
+  // The sum of each block of cog RAM (needs CogSums).
+  [[nodiscard]] LinkResult<std::array<std::uint32_t, CogSumBlocks>> CogSums();
   // The cog addresses written ("b", "w") since the last full dump or since this was
   // last taken: what a read of the changes must read besides the instruction's own.
   std::bitset<CogLongs> TakeWritten() { return std::exchange(written_, {}); }

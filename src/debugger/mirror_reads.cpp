@@ -9,15 +9,10 @@
 
 namespace virk {
 
-LinkResult<void> ReadWhatAStepChanged(KernelClient& client, TargetMirror& mirror, std::uint32_t word,
-                                      bool endedOnBreak) {
-  std::bitset<CogLongs> wanted = client.TakeWritten();
-  // A word whose condition is never carries out nothing, a NOP included.
-  if (word::WritesResult(word) && word::Condition(word) != 0) wanted.set(word::Destination(word));
-  if (endedOnBreak) wanted.set(BreakReturnRegister);
-  for (std::uint32_t a = CounterRegister; a < static_cast<std::uint32_t>(CogLongs); ++a)
-    if (ChangesByItself(a)) wanted.set(a);
+namespace {
 
+// Reads the addresses `wanted` names into the mirror, neighbours as one request.
+LinkResult<void> ReadWanted(KernelClient& client, TargetMirror& mirror, const std::bitset<CogLongs>& wanted) {
   for (int a = 0; a < CogLongs;) {
     if (!wanted.test(static_cast<std::size_t>(a))) {
       ++a;
@@ -32,6 +27,40 @@ LinkResult<void> ReadWhatAStepChanged(KernelClient& client, TargetMirror& mirror
     a = end;
   }
   return {};
+}
+
+}  // namespace
+
+LinkResult<void> ReadWhatARunChanged(KernelClient& client, TargetMirror& mirror) {
+  (void)client.TakeWritten();  // the sums show what the writes did
+  const LinkResult<std::array<std::uint32_t, CogSumBlocks>> sums = client.CogSums();
+  if (!sums) return Failure(sums.error());
+  std::bitset<CogLongs> wanted;
+  for (int block = 0; block < CogSumBlocks; ++block) {
+    if (CogBlockSum(mirror.cogImage, block) == (*sums)[static_cast<std::size_t>(block)]) continue;
+    for (int i = 0; i < CogSumBlockLongs; ++i)
+      wanted.set(static_cast<std::size_t>(block * CogSumBlockLongs + i));
+  }
+  for (std::uint32_t a = CounterRegister; a < static_cast<std::uint32_t>(CogLongs); ++a)
+    if (ChangesByItself(a)) wanted.set(a);
+  if (LinkResult<void> read = ReadWanted(client, mirror, wanted); !read) return read;
+  // What came must add up to what the kernel summed: a byte lost or changed on the way shows.
+  for (int block = 0; block < CogSumBlocks; ++block)
+    if (CogBlockSum(mirror.cogImage, block) != (*sums)[static_cast<std::size_t>(block)])
+      return Failure(LinkError{LinkErrorKind::ShortAnswer, 0});
+  return {};
+}
+
+LinkResult<void> ReadWhatAStepChanged(KernelClient& client, TargetMirror& mirror, std::uint32_t word,
+                                      bool endedOnBreak) {
+  std::bitset<CogLongs> wanted = client.TakeWritten();
+  // A word whose condition is never carries out nothing, a NOP included.
+  if (word::WritesResult(word) && word::Condition(word) != 0) wanted.set(word::Destination(word));
+  if (endedOnBreak) wanted.set(BreakReturnRegister);
+  for (std::uint32_t a = CounterRegister; a < static_cast<std::uint32_t>(CogLongs); ++a)
+    if (ChangesByItself(a)) wanted.set(a);
+
+  return ReadWanted(client, mirror, wanted);
 }
 
 }  // namespace virk

@@ -22,6 +22,12 @@ inline constexpr bool ChangesByItself(std::uint32_t address) {
 [[nodiscard]] LinkResult<void> ReadWhatAStepChanged(KernelClient& client, TargetMirror& mirror,
                                                     std::uint32_t word, bool endedOnBreak);
 
+// After the cog ran freely (a run, a step over a call, a stop), reads into the mirror the
+// blocks whose sums differ from the mirror's, then the registers that change by themselves. A
+// block read that does not come out at the kernel's sum fails as a short answer: the mirror is
+// unsure and a full dump mends it. Needs a kernel with Reads and CogSums.
+[[nodiscard]] LinkResult<void> ReadWhatARunChanged(KernelClient& client, TargetMirror& mirror);
+
 // The registers of the kernel's stub that its own reads use (the scratch long and the
 // park's wait): no read can show them as they were, so no mirror can keep them.
 inline constexpr bool KernelWorkRegister(std::uint32_t address) { return address == 8 || address == 10; }

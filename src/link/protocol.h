@@ -5,6 +5,7 @@
 // reports the kernel sends of its own accord.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -33,6 +34,7 @@ enum class KernelLetter : char {
   Probe = 'v',     // answered with ProbeAnswerBytes: the signature, a version and features
   CogLongs = 'c',  // answered with the longs CogReadArgument names
   HubBytes = 'x',  // answered with as many hub bytes from the argument on as "l" set
+  CogSums = 'k',   // answered with CogSumBlocks longs: the sum of each block of cog RAM
 };
 
 // The probe's argument: bytes that a kernel without it reads as noise (not a frame
@@ -43,13 +45,38 @@ inline constexpr int ProbeAnswerBytes = 8;
 // features in bits 16..31.
 inline constexpr std::uint32_t ProbeSignature = 0x4B524956;
 enum class KernelFeature : std::uint32_t {
-  Reads = 1u << 0,  // "c" and "x"
+  Reads = 1u << 0,    // "c" and "x"
+  CogSums = 1u << 1,  // "k"
 };
 inline constexpr int MaxCogLongsRead = 128;
 // "c": the cog address in bits 0..8, the count less one in bits 9..15.
 constexpr std::uint32_t CogReadArgument(int address, int count) {
   return (static_cast<std::uint32_t>(address) & 0x1FFu) | (static_cast<std::uint32_t>(count - 1) & 0x7Fu)
                                                               << 9;
+}
+
+// "k": cog RAM in blocks of CogSumBlockLongs longs, each summed from 0 by CogSumStep in address
+// order. The registers that change by themselves (CNT, INA, INB, PHSA, PHSB) and the kernel's
+// own work registers (8 and 10) count as 0: no two reads could agree on them.
+inline constexpr int CogSumBlocks = 32;
+inline constexpr int CogSumBlockLongs = 16;
+constexpr bool OutsideCogSums(std::uint32_t address) {
+  return address == 8 || address == 10 || (address >= 0x1F1 && address <= 0x1F3) || address == 0x1FC ||
+         address == 0x1FD;
+}
+// Order counts: a rotation before each addition, as two PASM instructions do it.
+constexpr std::uint32_t CogSumStep(std::uint32_t sum, std::uint32_t value) {
+  return std::rotl(sum, 7) + value;
+}
+// The sum of block `block` of `longs` (the cog's 512 longs from address 0).
+template <class Longs>
+constexpr std::uint32_t CogBlockSum(const Longs& longs, int block) {
+  std::uint32_t sum = 0;
+  for (int i = 0; i < CogSumBlockLongs; ++i) {
+    const auto address = static_cast<std::uint32_t>(block * CogSumBlockLongs + i);
+    sum = CogSumStep(sum, OutsideCogSums(address) ? 0 : longs[address]);
+  }
+  return sum;
 }
 
 constexpr KernelCommand EncodeKernelCommand(KernelLetter letter, std::uint32_t argument) {
@@ -76,6 +103,7 @@ constexpr std::optional<KernelLetter> DecodeKernelLetter(std::uint8_t byte) {
     case KernelLetter::Probe:
     case KernelLetter::CogLongs:
     case KernelLetter::HubBytes:
+    case KernelLetter::CogSums:
       return letter;
   }
   return std::nullopt;

@@ -145,8 +145,14 @@ void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
       break;
     case KernelLetter::Probe:
       PutLong(ProbeSignature);
-      PutLong(NativeKernelVersion | static_cast<std::uint32_t>(KernelFeature::Reads) << 16);
+      PutLong(NativeKernelVersion | NativeKernelFeatures << 16);
       break;
+    case KernelLetter::CogSums: {
+      std::array<std::uint32_t, CogLongs> longs{};
+      for (std::uint32_t a = 0; a < CogLongs; ++a) longs[a] = c.Peek(a);
+      for (int block = 0; block < CogSumBlocks; ++block) PutLong(CogBlockSum(longs, block));
+      break;
+    }
     case KernelLetter::CogLongs: {
       const std::uint32_t count = (argument >> 9) + 1;
       for (std::uint32_t i = 0; i < count; ++i) PutLong(c.Peek((address + i) & 0x1FFu));

@@ -28,6 +28,8 @@ inline constexpr std::uint64_t PinReportMilliseconds = 100;
 // Bytes kept for a kernel that is not running yet; older ones are dropped.
 inline constexpr std::size_t EarlyLimit = 4096;
 inline constexpr std::uint32_t NativeKernelVersion = 1;
+inline constexpr std::uint32_t NativeKernelFeatures =
+    static_cast<std::uint32_t>(KernelFeature::Reads) | static_cast<std::uint32_t>(KernelFeature::CogSums);
 
 // What the kernel keeps in cog addresses 0..11: a signature ("VIRK" in long 0), a version, and the
 // return jump in register 9 (JMP #0-0) whose source field a break instruction fills.

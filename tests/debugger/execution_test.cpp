@@ -491,3 +491,118 @@ TEST(Execution, StepsAfterTheProbeReadOnlyWhatChanged) {
 
 }  // namespace
 }  // namespace virk::test
+
+namespace virk::test {
+namespace {
+
+// The simulator's kernel, with one bit of the next answer of `bytes` bytes turned over on
+// the way when armed: a block read that a noisy line changed.
+class Flipping final : public KernelBackend {
+ public:
+  explicit Flipping(std::unique_ptr<KernelBackend> inner) : inner_(std::move(inner)) {}
+  void Receive(std::span<const std::uint8_t> bytes) override { inner_->Receive(bytes); }
+  void Advance(int ms) override { inner_->Advance(ms); }
+  Bytes TakeOutput() override {
+    Bytes out = inner_->TakeOutput();
+    if (armed && out.size() == bytes) {
+      out[5] ^= 0x10;
+      armed = false;
+    }
+    return out;
+  }
+  bool armed = false;
+  std::size_t bytes = 64;
+
+ private:
+  std::unique_ptr<KernelBackend> inner_;
+};
+
+// The cog longs the "c" frames among `sent` ask for, and whether a dump was asked for.
+struct Asked {
+  int longs = 0;
+  bool dump = false;
+  bool sums = false;
+};
+Asked AskedFor(const Bytes& sent) {
+  Asked asked;
+  for (std::size_t i = 0; i + KernelCommandBytes <= sent.size(); ++i) {
+    const std::optional<ParsedFrame> frame = ParseFrame(&sent[i], KernelCommandBytes);
+    if (!frame) continue;
+    if (frame->letter == KernelLetter::CogLongs) asked.longs += static_cast<int>(frame->argument >> 9) + 1;
+    asked.dump = asked.dump || frame->letter == KernelLetter::Dump;
+    asked.sums = asked.sums || frame->letter == KernelLetter::CogSums;
+    i += KernelCommandBytes - 1;
+  }
+  return asked;
+}
+
+// After a run, a run to cursor and a stop, the kernel's block sums pick what is read: the
+// blocks that differ from the mirror and the registers that change by themselves, never a
+// dump, and the mirror equals a full dump after each. A block that a noisy line changed does
+// not add up to its sum, and a full dump mends the mirror.
+TEST(Execution, StopsAfterARunReadTheBlocksWhoseSumsDiffer) {
+  constexpr std::uint32_t Counter = 30;  // in block 1
+  std::vector<std::uint32_t> cog(15);
+  cog[12] = Mov(Counter, 5);
+  cog[13] = Encode(0b100000, 0b0011, Counter, 1);  // add counter, #1
+  cog[14] = JmpImm(13);
+  auto flipping = std::make_unique<Flipping>(SimulatedKernel(cog));
+  Flipping& line = *flipping;
+  Rig rig(std::move(flipping));
+  KernelClient& client = rig.debugger.client;
+  client.Attach(rig.kernel.Device());
+  ASSERT_TRUE(client.Probe().bits & static_cast<std::uint32_t>(KernelFeature::CogSums));
+  const LinkResult<CogWords> loaded = client.Dump();
+  ASSERT_TRUE(loaded);
+  rig.Mirror().cogImage = *loaded;
+  rig.Mirror().shadowTable = *loaded;
+  rig.Mirror().programCounter = ProgramStart;
+  auto mirrorIsADump = [&] {
+    const LinkResult<CogWords> full = client.Dump();
+    ASSERT_TRUE(full);
+    for (std::uint32_t a = 0; a < static_cast<std::uint32_t>(CogLongs); ++a)
+      if (!ChangesByItself(a) && !KernelWorkRegister(a)) {
+        EXPECT_EQ(rig.Mirror().cogImage[a], (*full)[a]) << a;
+      }
+  };
+
+  const struct {
+    const char* what;
+    Act act;
+    bool staleMirror;  // a long of block 16 the mirror has wrong beforehand
+    bool flip;
+    int mostLongs;  // read with "c"
+    bool dump;
+  } cases[] = {
+      // The break's return register and the temporary breakpoint (block 0) and the counter; a
+      // step off the cursor's address first reads a few longs more.
+      {"run to cursor", act::RunTo(14), false, false, 2 * CogSumBlockLongs + 5, false},
+      {"run to cursor, a stale block", act::RunTo(14), true, false, 3 * CogSumBlockLongs + 16, false},
+      {"stop: the program as loaded", act::Stop, false, false, 2 * CogSumBlockLongs + 5, false},
+      {"run to cursor, a block changed on the way", act::RunTo(14), false, true, 2 * CogSumBlockLongs + 5,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.staleMirror) rig.Mirror().cogImage[0x100] = 0xDEADBEEF;
+    line.armed = c.flip;
+    rig.kernel.ClearReceived();
+    c.act(rig);
+    // A run to where the cog stands steps off it first, then runs.
+    for (int poll = 0; poll < 3 && !rig.Exec().IsStopped(); ++poll) {
+      (void)client.WaitForInput(1);
+      rig.Exec().Poll();
+    }
+    ASSERT_TRUE(rig.Exec().IsStopped());
+    const Asked asked = AskedFor(rig.kernel.Received());
+    EXPECT_TRUE(asked.sums);
+    EXPECT_LE(asked.longs, c.mostLongs);
+    EXPECT_GT(asked.longs, 0);
+    EXPECT_EQ(asked.dump, c.dump);
+    EXPECT_FALSE(line.armed) << "the flip went to another answer";
+    mirrorIsADump();
+  }
+}
+
+}  // namespace
+}  // namespace virk::test

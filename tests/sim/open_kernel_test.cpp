@@ -220,6 +220,24 @@ TEST_F(OpenKernel, AnswersInfoDumpAndHubBlock) {
   for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(Long(hub, 4 * i), program[12 + i]) << i;
 }
 
+// The block sums agree with the kernel's own dump, block by block, as VIRK sums its mirror;
+// the probe names them among the features.
+TEST_F(OpenKernel, BlockSumsAgreeWithTheDump) {
+  Start(Steps);
+  const auto cog = FirstDump();
+  ASSERT_EQ(cog.size(), 512u);
+  target_->Command(KernelLetter::Probe, ProbeArgument);
+  const auto probe = target_->Read(ProbeAnswerBytes);
+  ASSERT_EQ(probe.size(), 8u);
+  EXPECT_EQ(Long(probe, 4) >> 16, static_cast<std::uint32_t>(KernelFeature::Reads) |
+                                      static_cast<std::uint32_t>(KernelFeature::CogSums));
+  target_->Command(KernelLetter::CogSums);
+  const auto sums = target_->Read(4 * CogSumBlocks);
+  ASSERT_EQ(sums.size(), 4u * CogSumBlocks);
+  for (int block = 0; block < CogSumBlocks; ++block)
+    EXPECT_EQ(Long(sums, 4 * static_cast<std::uint32_t>(block)), CogBlockSum(cog, block)) << block;
+}
+
 TEST_F(OpenKernel, StepsEachInstructionGroupAndCarriesTheFlags) {
   Start(Steps);
   ASSERT_EQ(FirstDump().size(), 512u);
