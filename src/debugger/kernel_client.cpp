@@ -255,7 +255,7 @@ LinkResult<std::vector<std::uint8_t>> KernelClient::ReadHubBytes(std::uint32_t a
 }
 
 LinkResult<std::array<std::uint32_t, CogSumBlocks>> KernelClient::CogSums() {
-  constexpr int bytes = 4 * CogSumBlocks;
+  const int bytes = 4 * CogSumBlocks;
   // The kernel reads the whole cog for them: a dump's time on the chip, a tenth of its bytes.
   if (LinkResult<void> done =
           Exchange({bytes, ReadWaitMs(bytes) + SumWaitMs, bytes, bytes}, KernelLetter::CogSums, 0);
