@@ -5,8 +5,11 @@
 // the break poll as soon as the report has come.
 //
 // Each step also reports the wire time of the bytes it moved both ways (11 bit
-// times a byte) and its time as a ratio of that. Targets: a paced step at most
-// 1.05 times its wire time, an unpaced step under 5 ms, the load under 40 ms.
+// times a byte at the rate in force) and its time as a ratio of that. Targets: a paced step at most
+// 1.05 times its wire time, an unpaced step under 5 ms, the load under 40 ms. The open kernel on
+// the paced line: a step at 115200 within 10 ms, with the three viewers open within 30 ms; at
+// the rate the kernel and VIRK agree on, a full dump within 25 ms and a run to a breakpoint
+// (run, report, what changed) within 30 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -32,7 +35,7 @@
 namespace virk {
 namespace {
 
-constexpr double WireMsPerByte = 11 * 1000.0 / 115200;
+constexpr double WireMsPerByte(int rate) { return 11 * 1000.0 / rate; }
 constexpr int StepLimitMs = 5000;
 
 // The real ports, counting every byte that crosses them.
@@ -64,6 +67,7 @@ class CountingPorts final : public SerialPortFactory {
     bool Lost() const override { return inner_->Lost(); }
     bool WaitForInput(int ms) override { return inner_->WaitForInput(ms); }
     int ReadyDescriptor() const override { return inner_->ReadyDescriptor(); }
+    bool SetLineRate(int baud) override { return inner_->SetLineRate(baud); }
 
    private:
     std::unique_ptr<SerialDevice> inner_;
@@ -74,6 +78,8 @@ class CountingPorts final : public SerialPortFactory {
 
 enum class Line { Paced, Unpaced };
 enum class Viewers { Closed, Open };
+// The line at 115200, or at the fastest rate the kernel and the device agree on.
+enum class Rate { Standard, Negotiated };
 
 struct Board {
   e2e::TempDir dir;
@@ -85,7 +91,8 @@ struct Board {
 
   // Starts virk-target on the program (a file name of dir, or an absolute path)
   // and loads the source; false with the reason given to the benchmark.
-  bool Start(benchmark::State& state, Line line, const std::string& program, const std::string& source) {
+  bool Start(benchmark::State& state, Line line, const std::string& program, const std::string& source,
+             Rate rate = Rate::Standard) {
     std::vector<std::string> args = {program};
     if (line == Line::Paced) args.insert(args.begin(), "--pace");
     target = std::make_unique<e2e::Target>(args);
@@ -99,6 +106,7 @@ struct Board {
     s.services.serial = &ports;
     if (!ChoosePort(s.state, target->Device())) return false;
     s.state.sourcePath = source;
+    s.shell.lineRate = rate == Rate::Standard ? StandardLineRate : 0;
     LoadSequence(s);
     if (!s.debugger.client.Connected()) {
       state.SkipWithError("no link to virk-target");
@@ -109,14 +117,16 @@ struct Board {
 };
 
 // Arguments: the line (0 paced, 1 unpaced), the viewers (0 closed, 1 open), the
-// command (0 step, 1 step over the CALL at $012).
+// command (0 step, 1 step over the CALL at $012, 2 run from the start to a breakpoint at $00F),
+// the rate (0 115200, 1 negotiated).
 void BM_Step(benchmark::State& state) {
   const auto line = static_cast<Line>(state.range(0));
   const auto viewers = static_cast<Viewers>(state.range(1));
-  const bool over = state.range(2) != 0;
+  const bool over = state.range(2) == 1;
+  const bool run = state.range(2) == 2;
   Board board;
   const auto file = board.dir.Write("prog.spin", e2e::SteppingProgram);
-  if (!board.Start(state, line, file.string(), file.string())) return;
+  if (!board.Start(state, line, file.string(), file.string(), static_cast<Rate>(state.range(3)))) return;
   Session& s = board.s;
   if (viewers == Viewers::Open) {
     CommandCogViewer(s);
@@ -129,14 +139,16 @@ void BM_Step(benchmark::State& state) {
     s.debugger.mirror.programCounter = over ? e2e::stepping::Call : e2e::stepping::Entry;
     board.ports.bytes = 0;
     const auto begin = std::chrono::steady_clock::now();
-    if (over)
+    if (run)
+      RunToAddress(s, e2e::stepping::MovTime, "Break");
+    else if (over)
       CommandStepOver(s);
     else
       CommandStep(s);
     RunUntilStopped(s, StepLimitMs);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    if (!s.debugger.execution.IsStopped() || s.ui.Status(StatusMessageField) != "Break") {
+    if (!s.debugger.execution.IsStopped() || (!run && s.ui.Status(StatusMessageField) != "Break")) {
       state.SkipWithError("the step did not end in a break");
       return;
     }
@@ -145,28 +157,55 @@ void BM_Step(benchmark::State& state) {
     totalBytes += board.ports.bytes;
   }
   const double iterations = static_cast<double>(state.iterations());
-  const double wireMs = static_cast<double>(totalBytes) * WireMsPerByte / iterations;
+  const int rate = s.debugger.client.LineRate();
+  const double wireMs = static_cast<double>(totalBytes) * WireMsPerByte(rate) / iterations;
+  state.counters["rate"] = rate;
   state.counters["bytes"] = static_cast<double>(totalBytes) / iterations;
   state.counters["wire_ms"] = wireMs;
   state.counters["ratio"] = totalMs / iterations / wireMs;
 }
 
 BENCHMARK(BM_Step)
-    ->ArgNames({"unpaced", "viewers", "over"})
-    ->Args({0, 0, 0})
-    ->Args({0, 1, 0})
-    ->Args({0, 0, 1})
+    ->ArgNames({"unpaced", "viewers", "cmd", "fast"})
+    ->Args({0, 0, 0, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({0, 0, 1, 0})
+    ->Args({0, 0, 2, 0})
+    ->Args({0, 0, 0, 1})
+    ->Args({0, 1, 0, 1})
+    ->Args({0, 0, 2, 1})
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)
-    ->ArgNames({"unpaced", "viewers", "over"})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 1})
+    ->ArgNames({"unpaced", "viewers", "cmd", "fast"})
+    ->Args({1, 0, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 0, 1, 0})
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A full dump on the paced line: at 115200 (0) or at the negotiated rate (1), checked there by the
+// block sums.
+void BM_Dump(benchmark::State& state) {
+  const auto rate = static_cast<Rate>(state.range(0));
+  Board board;
+  const auto file = board.dir.Write("prog.spin", e2e::SteppingProgram);
+  if (!board.Start(state, Line::Paced, file.string(), file.string(), rate)) return;
+  std::int64_t totalBytes = 0;
+  for (auto _ : state) {
+    board.ports.bytes = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    if (!DumpCog(board.s)) return state.SkipWithError("no dump");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    totalBytes += board.ports.bytes;
+  }
+  state.counters["rate"] = board.s.debugger.client.LineRate();
+  state.counters["bytes"] = static_cast<double>(totalBytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Dump)->ArgNames({"fast"})->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 // The largest source of the corpus, by size.
 std::string LargestCorpusSource() {

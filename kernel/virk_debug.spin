@@ -59,8 +59,15 @@ CON
   L_COGLONGS = "c" | $80
   L_HUBBYTES = "x" | $80
   L_SUMS = "k" | $80
+  L_RATE = "n" | $80
+  L_FIRST = "b" | $80              ' the letters' table runs from "b" to "x"
+  L_COUNT = "x" - "b" + 1
   VERSION = 1
-  FEATURES = 3                     ' bit 0: "c" and "x"; bit 1: "k"
+  FEATURES = 7                     ' bit 0: "c" and "x"; bit 1: "k"; bit 2: "n"
+  ' The fewest clocks a bit may last for the monitor to keep up with the line: the longest run of
+  ' its code between two looks at the receive pin, with a margin.
+  MIN_BIT = 120
+  CONFIRM_MS = 50                  ' a new rate waits this long for its confirmation
 
 PUB start(code, parameter)
 '' Copies the stub into the twelve longs at code, starts the monitor, then the program's cog from
@@ -83,6 +90,15 @@ PRI prepare(code, parameter)
   program := code
   program_par := parameter
   bit_time := clkfreq / BAUD
+  base_bit := bit_time
+  ' The faster rates VIRK may ask for, in the order of its list: the bit times come from clkfreq
+  ' as the standard one does.
+  rate_0 := clkfreq / 2_000_000
+  rate_1 := clkfreq / 1_000_000
+  rate_2 := clkfreq / 921_600
+  rate_3 := clkfreq / 460_800
+  rate_4 := clkfreq / 230_400
+  confirm_time := clkfreq / (1000 / CONFIRM_MS)
   report_time := clkfreq / 10
   cognew(@monitor, @mailbox)
 
@@ -118,14 +134,7 @@ monitor       mov       mbox, par
               add       data_ptr, #4
               mov       cog_ptr, par
               add       cog_ptr, #8
-              mov       rx_offset, bit_time     ' the first data bit: 1.25 bit times after the
-              shr       rx_offset, #2           ' start bit is seen, which leaves room for the
-              add       rx_offset, bit_time     ' time each side waits for the other
-              mov       four_bytes, bit_time    ' a little less than four bytes of 11 bits
-              shl       four_bytes, #5
-              mov       t, bit_time
-              shl       t, #3
-              add       four_bytes, t
+              call      #timing
               mov       t, program_par
               shr       t, #2
               shl       t, #18
@@ -144,44 +153,23 @@ monitor       mov       mbox, par
 idle          call      #getbyte
 again         cmp       rx_data, #5 wz
         if_z  jmp       #frame
+              tjnz      confirming, #noise      ' a new rate waits for its confirmation only
               cmp       rx_data, #2 wc             ' 0 before "p", 1 before a load's dump: a cog
         if_nc jmp       #idle                   ' that runs is put back into the stub for them
               cmp       state, #ST_RUNNING wz
         if_z  call      #restart
               jmp       #idle
 
+' The letter picks its handler from a table in a few instructions, so that the receiver is not
+' kept waiting while the frame's next bytes come in at a faster rate.
 frame         call      #getbyte
-              mov       handler, #0
-              cmp       rx_data, #L_DUMP wz
-        if_z  mov       handler, #do_dump
-              cmp       rx_data, #L_HUB wz
-        if_z  mov       handler, #do_hub
-              cmp       rx_data, #L_INFO wz
-        if_z  mov       handler, #do_info
-              cmp       rx_data, #L_BREAK wz
-        if_z  mov       handler, #do_break
-              cmp       rx_data, #L_LOW wz
-        if_z  mov       handler, #do_low
-              cmp       rx_data, #L_HIGH wz
-        if_z  mov       handler, #do_high
-              cmp       rx_data, #L_WRITE wz
-        if_z  mov       handler, #do_write
-              cmp       rx_data, #L_RUN wz
-        if_z  mov       handler, #do_run
-              cmp       rx_data, #L_STEP wz
-        if_z  mov       handler, #do_step
-              cmp       rx_data, #L_STEPWORD wz
-        if_z  mov       handler, #do_stepword
-              cmp       rx_data, #L_STOP wz
-        if_z  mov       handler, #do_stop
-              cmp       rx_data, #L_PROBE wz
-        if_z  mov       handler, #do_probe
-              cmp       rx_data, #L_COGLONGS wz
-        if_z  mov       handler, #do_coglongs
-              cmp       rx_data, #L_HUBBYTES wz
-        if_z  mov       handler, #do_hubbytes
-              cmp       rx_data, #L_SUMS wz
-        if_z  mov       handler, #do_sums
+              mov       t, rx_data
+              sub       t, #L_FIRST
+              cmp       t, #L_COUNT wc          ' below the first letter wraps round: not one
+              add       t, #letters
+              movs      pick, t
+              mov       handler, #0             ' (the movs takes effect two instructions on)
+pick    if_c  mov       handler, 0-0
               tjz       handler, #again         ' not a frame after all: read the byte afresh
               call      #getbyte
               mov       arg, rx_data
@@ -190,7 +178,76 @@ frame         call      #getbyte
               or        arg, rx_data
               mov       addr, arg
               and       addr, #$1FF
+              tjz       confirming, handler
+              cmp       handler, #do_rate wz
+        if_nz jmp       #noise
               jmp       handler
+
+' Anything but the confirmation while a new rate waits for it: back to the standard rate.
+noise         call      #fallback
+              jmp       #idle
+
+' A faster rate, by its index in VIRK's list: the answer goes at the rate in force, then the
+' monitor goes over to the new one and waits for the same frame with bit 8 set, there.
+do_rate       test      arg, #$100 wz
+        if_nz jmp       #rate_confirm
+              mov       t, arg
+              add       t, #rate_0
+              movs      rate_get, t
+              cmp       arg, #5 wc              ' an index of the list? (and the movs's gap)
+rate_get if_c mov       rate_new, 0-0
+        if_nc mov       rate_new, #0
+              cmp       rate_new, #MIN_BIT wc   ' too fast to time at this clock
+        if_c  mov       rate_new, #0
+              mov       value, arg              ' the answer: the index, and bit 8 when taken
+              and       value, #$FF
+              or        value, rate_mark
+              tjz       rate_new, #rate_send
+              or        value, #$100
+rate_send     call      #sendlong               ' back in the last stop bit: the line stays high
+              tjz       rate_new, #idle
+              mov       bit_time, rate_new
+              call      #timing
+              mov       rate_expect, arg        ' the confirmation's argument
+              or        rate_expect, #$100
+              mov       confirm_by, cnt
+              add       confirm_by, confirm_time
+              mov       confirming, #1
+              jmp       #idle
+
+' The confirmation is answered as the request was.
+rate_confirm  tjz       confirming, #noise
+              cmp       arg, rate_expect wz
+        if_nz jmp       #noise
+              mov       confirming, #0
+              mov       value, arg
+              or        value, rate_mark
+              call      #sendlong
+              jmp       #idle
+
+' Back to the standard rate, with nothing of the faster line kept.
+fallback      mov       bit_time, base_bit
+              call      #timing
+              mov       confirming, #0
+              mov       rx_fault, #0
+              mov       rx_tail, rx_head
+fallback_ret  ret
+
+' The receiver's and the stub's times from bit_time: the first data bit 1.25 bit times after the
+' start bit is seen, which leaves room for the time each side waits for the other, and a little
+' less than four bytes of 11 bits.
+timing        mov       rx_offset, bit_time
+              shr       rx_offset, #2
+              cmp       bit_time, base_bit wz   ' taken whole at a faster rate: the middles of
+        if_nz add       rx_offset, rx_offset    ' the bits, less what it takes on average to see
+        if_nz sub       rx_offset, #24          ' the start bit
+              add       rx_offset, bit_time
+              mov       four_bytes, bit_time
+              shl       four_bytes, #5
+              mov       t, bit_time
+              shl       t, #3
+              add       four_bytes, t
+timing_ret    ret
 
 do_dump       call      #await
               tjnz      state, #idle            ' only the stub can read the cog's RAM
@@ -357,11 +414,21 @@ await_ret     ret
 ' The next byte from the line into rx_data. Meanwhile it watches the debugged cog: the stub clears the
 ' mailbox when the cog is back in it, after a break or at the end of a step.
 getbyte       jmpret    main_pc, rx_pc
+              tjnz      rx_fault, #:fault
               cmp       rx_tail, rx_head wz
         if_nz jmp       #:take
+              tjnz      confirming, #:confirm
               tjnz      state, #:watch
               cmp       rx_pc, #rx_idle + 1 wz  ' nothing to watch, nothing coming in: sleep
         if_z  waitpne   rx_mask, rx_mask        ' until a start bit
+              jmp       #getbyte
+:fault        call      #fallback               ' a byte that broke its frame at a faster rate
+              jmp       #getbyte
+:confirm      mov       t, cnt                  ' a new rate that is not confirmed in time ends
+              sub       t, confirm_by
+              cmps      t, #0 wc
+        if_nc call      #fallback
+              tjnz      state, #:watch
               jmp       #getbyte
 :watch        rdlong    t, mbox wz
         if_z  call      #stopped
@@ -481,6 +548,8 @@ rx_idle       jmpret    rx_pc, main_pc
               mov       rx_time, cnt
               add       rx_time, rx_offset
               mov       rx_bits, #9
+              cmp       bit_time, base_bit wz
+        if_nz jmp       #rx_whole
 :bit          jmpret    rx_pc, main_pc
               mov       rx_t, cnt
               sub       rx_t, rx_time
@@ -490,9 +559,9 @@ rx_idle       jmpret    rx_pc, main_pc
               test      rx_mask, ina wc
               rcr       rx_byte, #1
               djnz      rx_bits, #:bit
-              shr       rx_byte, #23            ' bits 0..7 the data, bit 8 the stop bit
+rx_done       shr       rx_byte, #23            ' bits 0..7 the data, bit 8 the stop bit
               test      rx_byte, #$100 wz
-        if_z  jmp       #rx_idle                ' a stop bit that is low: not a byte
+        if_z  jmp       #rx_broken              ' a stop bit that is low: not a byte
               and       rx_byte, #$FF
               movd      :store, rx_head
               mov       rx_t, rx_head
@@ -504,6 +573,19 @@ rx_idle       jmpret    rx_pc, main_pc
 :store        mov       0-0, rx_byte
               mov       rx_head, rx_t
               jmp       #rx_idle                ' the line is in its stop bit: high
+' At a faster rate the receiver takes a byte whole, each bit on its time, without handing the cog
+' back: the main loop's turns would move the samples too far. VIRK sends nothing while an answer
+' comes, so nothing goes out meanwhile.
+rx_whole      waitcnt   rx_time, bit_time
+              test      rx_mask, ina wc
+              rcr       rx_byte, #1
+              djnz      rx_bits, #rx_whole
+              jmp       #rx_done
+
+' At a faster rate a broken frame is a line that does not carry it: the main loop falls back.
+rx_broken     cmp       bit_time, base_bit wz
+        if_nz mov       rx_fault, #1
+              jmp       #rx_idle
 
 ' Instructions for the stub; the monitor fills in their fields.
 t_read        mov       s_scratch, 0-0
@@ -516,11 +598,23 @@ t_muxz        muxz      s_scratch, #1
 t_set_wait    rdlong    s_wait, s_data
 t_wait        waitcnt   s_wait, #0
 
+' The handler of each letter from "b" on; 0 for a letter that is not a command.
+letters       long      do_break, do_coglongs, do_dump, do_stepword, 0, 0, do_high, do_info
+              long      0, do_sums, do_low, do_hub, do_rate, 0, do_stop, 0
+              long      do_run, do_step, 0, 0, do_probe, do_write, do_hubbytes
+
 ' Set by the Spin code before the monitor starts.
 program       long      0                       ' hub address of the debugged cog's code
 program_par   long      0
 bit_time      long      0                       ' clocks a bit lasts
 report_time   long      0                       ' clocks between pin reports
+base_bit      long      0                       ' clocks a bit lasts at the standard rate
+rate_0        long      0                       ' the same at each faster rate
+rate_1        long      0
+rate_2        long      0
+rate_3        long      0
+rate_4        long      0
+confirm_time  long      0                       ' clocks a new rate waits for its confirmation
 
 c512          long      512
 stop_bits     long      $300
@@ -528,6 +622,9 @@ break_long    long      BREAK_INSTRUCTION
 break_mark    long      $7F06
 probe_sig     long      $4B524956               ' "VIRK"
 probe_word    long      VERSION | FEATURES << 16
+rate_mark     long      $4E52 << 16
+confirming    long      0
+rx_fault      long      0
 cond_mask     long      $003C0000
 tx_mask       long      |< TX_PIN
 rx_mask       long      |< RX_PIN
@@ -554,6 +651,9 @@ addr          res       1
 reg           res       1
 count         res       1
 sum           res       1
+rate_new      res       1
+rate_expect   res       1
+confirm_by    res       1
 ins           res       1
 value         res       1
 report        res       1

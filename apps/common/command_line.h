@@ -1,5 +1,7 @@
 #pragma once
 
+#include <charconv>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -39,4 +41,16 @@ void PrintShortUsage(std::ostream& err, const ProgramText& program);
   return "--kernel takes native, pasm or auto, not '" + std::string(kind) + "'";
 }
 
+// --line-rate N: the fastest line rate in bits a second to ask the open kernel for; 0 for the
+// fastest that works, 115200 for none faster.
+[[nodiscard]] inline std::optional<int> LineRateOf(std::string_view text) {
+  int rate = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  if (error != std::errc{} || end != text.data() + text.size() || rate < 0) return std::nullopt;
+  return rate;
+}
+[[nodiscard]] inline std::string BadLineRate(std::string_view text) {
+  return "--line-rate takes a rate in bits a second (0: the fastest that works), not '" + std::string(text) +
+         "'";
+}
 }  // namespace virk::apps

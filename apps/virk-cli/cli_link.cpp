@@ -64,6 +64,13 @@ int Info(Context& ctx, Words&) {
   return ExitOk;
 }
 
+// line-rate: the rate the line is at now, in bits a second.
+int LineRate(Context& ctx, Words&) {
+  if (!NeedLink(ctx, "line-rate")) return ExitNoLink;
+  ctx.out << ctx.session.debugger.client.LineRate() << '\n';
+  return ExitOk;
+}
+
 int Hub(Context& ctx, Words& words) {
   std::string text;
   std::uint32_t address = 0;
@@ -120,5 +127,6 @@ VIRK_CLI_COMMAND("load", Load, StoppedCog);
 VIRK_CLI_COMMAND("dump", Dump, StoppedCog);
 VIRK_CLI_COMMAND("info", Info, StoppedCog);
 VIRK_CLI_COMMAND("hub", Hub, StoppedCog);
+VIRK_CLI_COMMAND("line-rate", LineRate, StoppedCog);
 
 }  // namespace virk::cli

@@ -32,7 +32,7 @@ constexpr int StepDoneMs = 5000;
 constexpr apps::ProgramText Program{
     "virk-cli",
     "[--port DEVICE [--cdc]] [--board DEVICE SOURCE] [--rom-load] [--simulate SOURCE [--kernel KIND]] "
-    "[--script FILE] COMMAND...",
+    "[--script FILE] [--line-rate N] COMMAND...",
     "Runs the COMMANDs in order on one debugging session, without windows.\n"
     "\n"
     "  --port DEVICE      the serial port of the board\n"
@@ -45,7 +45,9 @@ constexpr apps::ProgramText Program{
     "  --kernel KIND      the simulated board's kernel: pasm (the open debug kernel\n"
     "                     built into the program, the default when the source allows),\n"
     "                     native (the simulator's own) or auto\n"
-    "  --script FILE      read commands from FILE, one a line; '#' starts a comment\n"};
+    "  --script FILE      read commands from FILE, one a line; '#' starts a comment\n"
+    "  --line-rate N      the fastest line rate to ask the open debug kernel for\n"
+    "                     (0, the default: the fastest that works; 115200: none faster)\n"};
 
 void PrintCommands(std::ostream& out) {
   out << "\nCommands:";
@@ -176,6 +178,12 @@ int main(int argc, char** argv) {
       if (!value(kernel)) return apps::UsageError(std::cerr, Program, apps::MissingArgument(arg));
       if (!apps::IsKernelKind(kernel))
         return apps::UsageError(std::cerr, Program, apps::BadKernelKind(kernel));
+    } else if (arg == "--line-rate") {
+      std::string text;
+      if (!value(text)) return apps::UsageError(std::cerr, Program, apps::MissingArgument(arg));
+      const std::optional<int> rate = apps::LineRateOf(text);
+      if (!rate) return apps::UsageError(std::cerr, Program, apps::BadLineRate(text));
+      session.shell.lineRateThisRun = *rate;
     } else if (arg == "--script") {
       if (!value(script)) return apps::UsageError(std::cerr, Program, apps::MissingArgument(arg));
     } else if (arg == "--help" || arg == "-h") {

@@ -214,6 +214,13 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
   plan.simulated = !simulate.empty();
   plan.cdc = BoolArgument(args, "cdc", false);
   plan.romLoad = BoolArgument(args, "romLoad", false);
+  if (args.contains("lineRate")) {
+    const std::int64_t rate = IntArgument(args, "lineRate", -1);
+    if (rate < 0 || rate > 100'000'000)
+      return Failure(std::string(
+          "\"lineRate\" takes a rate in bits a second (0: the fastest that works, 115200: none faster)"));
+    plan.lineRate = static_cast<int>(rate);
+  }
   for (const auto& [name, given, chosen] :
        {std::tuple{"port", &port, &plan.port}, std::tuple{"board", &board, &plan.board}}) {
     if (given->empty()) continue;
@@ -231,6 +238,7 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
 }
 
 std::optional<std::string> Adapter::Load(const StartPlan& plan) {
+  s_.shell.lineRateThisRun = plan.lineRate;
   DebugState& st = s_.state;
   const EventScope scope(s_);
   if (!plan.board.empty()) {

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr virk::apps::ProgramText Program{
-    "virk", "[--board DEVICE SOURCE [--rom-load] | --simulate SOURCE [--kernel KIND]] [QT-OPTION]...",
+    "virk", "[--board DEVICE SOURCE [--rom-load] | --simulate SOURCE [--kernel KIND]] [--line-rate N] [QT-OPTION]...",
     "Debugs assembly code running in one cog of a P8X32A, with the settings of\n"
     "VIRK.ini in the working directory.\n"
     "\n"
@@ -38,7 +38,10 @@ constexpr virk::apps::ProgramText Program{
     "  --simulate SOURCE  debug SOURCE on a simulated board started for this run\n"
     "  --kernel KIND      the simulated board's kernel: pasm (the open debug kernel\n"
     "                     built into the program, the default when the source allows),\n"
-    "                     native (the simulator's own) or auto\n",
+    "                     native (the simulator's own) or auto\n"
+    "  --line-rate N      the fastest line rate to ask the open debug kernel for\n"
+    "                     (0: the fastest that works, 115200: none faster; LineRate=\n"
+    "                     in VIRK.ini otherwise)\n",
     "Qt's own options (-platform, -display, -style, ...) go to Qt.\n"};
 
 // Qt takes these from the command line itself, with one dash or two.
@@ -57,6 +60,7 @@ struct Arguments {
   std::string kernel;
   std::string board, boardSource;
   virk::LoadWay loadWay = virk::LoadWay::SecondStage;
+  int lineRate = -1;  // --line-rate: -1 when not given
 };
 
 bool Contains(const auto& names, std::string_view name) {
@@ -97,6 +101,14 @@ Arguments ParseArguments(int argc, char** argv) {
         result.exitNow = virk::apps::UsageError(std::cerr, Program, virk::apps::BadKernelKind(argv[++i]));
       else
         result.kernel = argv[++i];
+    } else if (arg == "--line-rate") {
+      const std::optional<int> rate = i + 1 < argc ? virk::apps::LineRateOf(argv[i + 1]) : std::nullopt;
+      if (i + 1 >= argc)
+        result.exitNow = virk::apps::UsageError(std::cerr, Program, virk::apps::MissingArgument(arg));
+      else if (!rate)
+        result.exitNow = virk::apps::UsageError(std::cerr, Program, virk::apps::BadLineRate(argv[++i]));
+      else
+        result.lineRate = *rate, ++i;
     } else if (arg.starts_with("-") && arg.size() > 1) {
       std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
       if (const auto equals = name.find('='); equals != std::string_view::npos) name = name.substr(0, equals);
@@ -151,6 +163,7 @@ int main(int argc, char** argv) {
   session.shell.website = VIRK_WEBSITE;
   session.shell.kernelFolder = virk::apps::KernelFolder().string();
   session.services.clock = &clock;
+  session.shell.lineRateThisRun = arguments.lineRate;
   session.services.serial = &serial;
   session.services.desktop = desktop.get();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <utility>
 
 #include "core/source_text.h"
 #include "files/read_file.h"
@@ -15,6 +16,8 @@ constexpr std::uint32_t HubRamBytes = 0x8000;
 constexpr std::uint32_t StubLongs = 12;
 constexpr std::uint32_t LineBaud = 115'200;
 constexpr std::uint32_t PinReportsPerSecond = 10;
+// The kernel's CONFIRM_MS.
+constexpr std::uint32_t RateConfirmMs = 50;
 
 // Spin bytecodes the boot method uses, as the interpreter's published encodings give them.
 enum Bytecode : std::uint8_t {
@@ -173,6 +176,21 @@ DebugImageResult BuildDebugImage(const Program& source) {
   boot.Push(LineBaud);
   boot.Op(Divide);
   boot.Store(at("bit_time"));
+  boot.Load(0);
+  boot.Push(LineBaud);
+  boot.Op(Divide);
+  boot.Store(at("base_bit"));
+  // The faster rates' bit times, and the time a new rate waits for its confirmation.
+  const std::pair<const char*, std::uint32_t> divided[] = {
+      {"rate_0", 2'000'000}, {"rate_1", 1'000'000}, {"rate_2", 921'600},
+      {"rate_3", 460'800},   {"rate_4", 230'400},   {"confirm_time", 1000 / RateConfirmMs},
+  };
+  for (const auto& [name, divisor] : divided) {
+    boot.Load(0);
+    boot.Push(divisor);
+    boot.Op(Divide);
+    boot.Store(at(name));
+  }
   boot.Load(0);
   boot.Push(PinReportsPerSecond);
   boot.Op(Divide);

@@ -130,8 +130,12 @@ void Execution::RefreshMirror(const BreakReport& report) {
   if (one && client_.Features().Has(KernelFeature::Reads)) {
     const LinkResult<void> read = ReadWhatAStepChanged(client_, mirror_, steppedWord_, !report.StepDone());
     // A read that did not come whole leaves the mirror unsure: the full dump mends it.
-    if (read || read.error().kind != LinkErrorKind::ShortAnswer) return;
-    DumpIntoMirror();
+    if (!read && read.error().kind == LinkErrorKind::ShortAnswer) {
+      DumpIntoMirror();
+      return;
+    }
+    // A faster line may change a byte and keep the length: the sums check what came.
+    if (read && client_.LineRate() != StandardLineRate) RefreshAfterRun();
     return;
   }
   RefreshAfterRun();

@@ -27,6 +27,14 @@ constexpr int JunkRounds = 64;
 constexpr int ReadWaitMs(int bytes) { return ReadWaitBaseMs + bytes / 10; }
 // What the kernel spends reading the cog for its sums, with room for a slow host.
 constexpr int SumWaitMs = 20;
+// The rate's answers: one long, at most a few bytes' time away on any line.
+constexpr int RateWaitMs = 30;
+// Past the kernel's own wait for a confirmation: it has given up the rate by then.
+constexpr int RateGivenUpMs = RateConfirmMs + 10;
+// A byte that a kernel at a faster rate hears as a broken frame (five bit times low at 115200
+// are ten or more of its bits, stop bit included), and that one at 115200 takes for noise.
+constexpr std::uint8_t BreakingByte = 0xF0;
+constexpr int BrokenFrameMs = 5;
 // 511 full longs and most of the last one: enough to call it a dump.
 constexpr int DumpAcceptBytes = 2044;
 // An answer still coming when its time is up is a slow line's (a simulated board on a
@@ -48,18 +56,21 @@ void KernelClient::SetFault(LinkFault fault) {
 void KernelClient::Attach(std::unique_ptr<SerialDevice> device) {
   device_ = std::move(device);
   features_ = {};
+  lineRate_ = StandardLineRate;
   SetFault(LinkFault::None);
 }
 
 void KernelClient::Detach() {
   device_.reset();
   features_ = {};
+  lineRate_ = StandardLineRate;
   SetFault(LinkFault::None);
 }
 
 void KernelClient::MarkLost() {
   device_.reset();
   features_ = {};
+  lineRate_ = StandardLineRate;
   if (observer_) observer_->LinkLost();
   SetFault(LinkFault::Lost);
 }
@@ -183,7 +194,11 @@ LinkResult<void> KernelClient::Exchange(const Answer& answer, KernelLetter lette
   (void)Send(letter, argument);
   const int waiting = AwaitAnswer(answer.bytes, answer.boundMs);
   if (!device_) return Failure(LinkError{});
-  if (waiting < answer.acceptBytes) return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  if (waiting < answer.acceptBytes) {
+    // A faster line that loses bytes is not kept.
+    FallBack();
+    return Failure(LinkError{LinkErrorKind::ShortAnswer, waiting});
+  }
   Read(io_.data(),
        static_cast<std::size_t>(answer.readBytes > 0 ? answer.readBytes : std::min(waiting, IoBufferBytes)));
   if (!device_) return Failure(LinkError{});
@@ -191,14 +206,77 @@ LinkResult<void> KernelClient::Exchange(const Answer& answer, KernelLetter lette
 }
 
 LinkResult<CogWords> KernelClient::Dump() {
+  const bool fast = lineRate_ != StandardLineRate;
   // Bytes after the first 2048 are dropped with the read.
   if (LinkResult<void> done = Exchange({DumpBytes, DumpWaitMs, DumpAcceptBytes, 0}, KernelLetter::Dump, 0);
-      !done)
+      !done) {
+    // A faster line that lost bytes has fallen back: the dump is taken again at 115200.
+    if (fast && device_ && lineRate_ == StandardLineRate) return Dump();
     return Failure(done.error());
+  }
   CogWords words{};
   for (std::size_t a = 0; a < words.size(); ++a) words[a] = LittleEndianLong(&io_[4 * a]);
+  // A faster line may change a byte and keep the length: the kernel's sums tell. One that
+  // does not add up is taken again at the standard rate.
+  if (lineRate_ != StandardLineRate && !DumpAddsUp(words)) {
+    FallBack();
+    return Dump();
+  }
   written_.reset();
   return words;
+}
+
+bool KernelClient::DumpAddsUp(const CogWords& words) {
+  if (!features_.Has(KernelFeature::CogSums)) return true;
+  const LinkResult<std::array<std::uint32_t, CogSumBlocks>> sums = CogSums();
+  if (!sums) return false;
+  for (int block = 0; block < CogSumBlocks; ++block)
+    if (CogBlockSum(words, block) != (*sums)[static_cast<std::size_t>(block)]) return false;
+  return true;
+}
+
+std::optional<std::uint32_t> KernelClient::RateExchange(std::uint32_t argument, int boundMs) {
+  if (!Exchange({4, boundMs, 4, 4}, KernelLetter::Rate, argument)) return std::nullopt;
+  return LittleEndianLong(io_.data());
+}
+
+int KernelClient::NegotiateRate(int most) {
+  if (!device_ || !features_.Has(KernelFeature::Rates) || lineRate_ != StandardLineRate) return lineRate_;
+  for (std::size_t i = 0; i < LineRates.size() && device_; ++i) {
+    const int rate = LineRates[i];
+    const auto index = static_cast<std::uint32_t>(i);
+    if (most > 0 && rate > most) continue;
+    const std::optional<std::uint32_t> answer = RateExchange(index, RateWaitMs);
+    if (answer == RateAnswer(RateRefused, index)) continue;  // too fast for the kernel's clock
+    if (answer != RateAnswer(RateTaken, index)) return lineRate_;
+    if (!device_->SetLineRate(rate)) {
+      // The adapter cannot: the kernel waits for a confirmation in vain and gives the rate up.
+      if (services_.clock) services_.clock->SleepMs(RateGivenUpMs);
+      Flush();
+      continue;
+    }
+    lineRate_ = rate;
+    if (RateExchange(index | RateConfirmBit, RateWaitMs) == RateAnswer(RateConfirmed, index)) return rate;
+    FallBack();
+    return lineRate_;
+  }
+  return lineRate_;
+}
+
+void KernelClient::FallBack() {
+  if (!device_ || lineRate_ == StandardLineRate) return;
+  lineRate_ = StandardLineRate;
+  (void)device_->SetLineRate(StandardLineRate);
+  io_[0] = BreakingByte;
+  (void)Write(io_.data(), 1);
+  if (services_.clock) services_.clock->SleepMs(BrokenFrameMs);
+  Flush();
+}
+
+void KernelClient::ForgetRate() {
+  if (!device_ || lineRate_ == StandardLineRate) return;
+  lineRate_ = StandardLineRate;
+  (void)device_->SetLineRate(StandardLineRate);
 }
 
 LinkResult<HubBlockData> KernelClient::ReadHub(std::uint32_t address) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,17 @@ class KernelClient {
   [[nodiscard]] LinkResult<std::vector<std::uint8_t>> ReadHubBytes(std::uint32_t address, int count);
   // The sum of each block of cog RAM (needs CogSums).
   [[nodiscard]] LinkResult<std::array<std::uint32_t, CogSumBlocks>> CogSums();
+  // After the probe: goes over to the fastest rate of LineRates up to `most` (0: any) that the
+  // kernel can time and the device can take, both sides confirming it. Returns the rate in
+  // force afterwards; a refusal, silence or a confirmation that does not come leaves 115200.
+  int NegotiateRate(int most);
+  [[nodiscard]] int LineRate() const { return lineRate_; }
+  // The faster line failed (an answer short or not adding up): both sides go back to 115200.
+  // The device goes first; a byte the kernel hears as a broken frame at its faster rate brings
+  // it back too, and whatever was coming is dropped. Nothing at the standard rate.
+  void FallBack();
+  // The device back at 115200 without a word to the kernel, for a load through the ROM.
+  void ForgetRate();
   // The cog addresses written ("b", "w") since the last full dump or since this was
   // last taken: what a read of the changes must read besides the instruction's own.
   std::bitset<CogLongs> TakeWritten() { return std::exchange(written_, {}); }
@@ -135,6 +147,10 @@ class KernelClient {
     int readBytes = 0;
   };
   LinkResult<void> Exchange(const Answer& answer, KernelLetter letter, std::uint32_t argument);
+  // One "n" exchange: the answer's long, or nothing.
+  std::optional<std::uint32_t> RateExchange(std::uint32_t argument, int boundMs);
+  // Whether a dump taken at a faster rate adds up to the kernel's block sums.
+  bool DumpAddsUp(const CogWords& words);
   LinkResult<void> SendControl(ControlByte value);
   void SetFault(LinkFault fault);
   void DropIfLost();
@@ -146,6 +162,7 @@ class KernelClient {
   std::unique_ptr<SerialDevice> device_;
   LinkFault fault_ = LinkFault::None;
   KernelFeatures features_;
+  int lineRate_ = StandardLineRate;
   std::bitset<CogLongs> written_;
   std::array<std::uint8_t, IoBufferBytes> io_{};
 };

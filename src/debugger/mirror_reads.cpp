@@ -46,8 +46,10 @@ LinkResult<void> ReadWhatARunChanged(KernelClient& client, TargetMirror& mirror)
   if (LinkResult<void> read = ReadWanted(client, mirror, wanted); !read) return read;
   // What came must add up to what the kernel summed: a byte lost or changed on the way shows.
   for (int block = 0; block < CogSumBlocks; ++block)
-    if (CogBlockSum(mirror.cogImage, block) != (*sums)[static_cast<std::size_t>(block)])
+    if (CogBlockSum(mirror.cogImage, block) != (*sums)[static_cast<std::size_t>(block)]) {
+      client.FallBack();
       return Failure(LinkError{LinkErrorKind::ShortAnswer, 0});
+    }
   return {};
 }
 

@@ -35,6 +35,7 @@ enum class KernelLetter : char {
   CogLongs = 'c',  // answered with the longs CogReadArgument names
   HubBytes = 'x',  // answered with as many hub bytes from the argument on as "l" set
   CogSums = 'k',   // answered with CogSumBlocks longs: the sum of each block of cog RAM
+  Rate = 'n',      // asks for, then confirms, a faster line; answered with a RateAnswer
 };
 
 // The probe's argument: bytes that a kernel without it reads as noise (not a frame
@@ -47,7 +48,23 @@ inline constexpr std::uint32_t ProbeSignature = 0x4B524956;
 enum class KernelFeature : std::uint32_t {
   Reads = 1u << 0,    // "c" and "x"
   CogSums = 1u << 1,  // "k"
+  Rates = 1u << 2,    // "n"
 };
+
+// "n" names a rate of this list by its index. Asked at the rate in force, the kernel answers
+// whether it can time that rate at its clock; when it can it goes over to it and waits, for
+// RateConfirmMs at most, for the same frame with RateConfirmBit at the new rate, which it
+// answers there. Anything else, or nothing, sends it back to StandardLineRate (115200).
+inline constexpr std::array<int, 5> LineRates = {2'000'000, 1'000'000, 921'600, 460'800, 230'400};
+inline constexpr std::uint32_t RateConfirmBit = 0x100;
+inline constexpr int RateConfirmMs = 50;
+// The answer: RateMark in bits 16..31, RateRefused or RateTaken in bits 8..15, the index in
+// bits 0..7. The confirmation is answered as the request was: RateConfirmed is RateTaken.
+inline constexpr std::uint32_t RateMark = 0x4E52;
+inline constexpr std::uint32_t RateRefused = 0, RateTaken = 1, RateConfirmed = RateTaken;
+constexpr std::uint32_t RateAnswer(std::uint32_t outcome, std::uint32_t index) {
+  return RateMark << 16 | outcome << 8 | (index & 0xFFu);
+}
 inline constexpr int MaxCogLongsRead = 128;
 // "c": the cog address in bits 0..8, the count less one in bits 9..15.
 constexpr std::uint32_t CogReadArgument(int address, int count) {
@@ -104,6 +121,7 @@ constexpr std::optional<KernelLetter> DecodeKernelLetter(std::uint8_t byte) {
     case KernelLetter::CogLongs:
     case KernelLetter::HubBytes:
     case KernelLetter::CogSums:
+    case KernelLetter::Rate:
       return letter;
   }
   return std::nullopt;

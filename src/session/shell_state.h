@@ -83,6 +83,10 @@ struct ShellState {
   std::string field0BeforeWait;
   ResetLines chipReset = ResetLines::Dtr;
   LoadWay loadWay = LoadWay::SecondStage;  // --rom-load: RomOnly
+  // The fastest line rate to ask a kernel for (LineRate=; 0: the fastest that works, 115200:
+  // none faster); --line-rate N sets it for one run (-1: not given).
+  int lineRate = 0;
+  int lineRateThisRun = -1;
   int autoDis = 1;
   int winLeft = 0, winTop = 0, winWidth = 0, winHeight = 0;
   int hubLeft = 0, hubTop = 0, hubWidth = 0, hubHeight = 0;

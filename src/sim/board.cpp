@@ -44,6 +44,7 @@ class NativeWiring final : public BoardWiring {
   std::optional<std::uint64_t> DueAt() const override { return kernel_.StepDueAt(); }
   std::vector<std::uint8_t> TakeOutput() override { return kernel_.TakeOutput(); }
   std::vector<std::string> TakeNotes() override { return kernel_.TakeNotes(); }
+  void SetLineRate(std::uint32_t baud) override { kernel_.SetLineRate(baud); }
 
  private:
   Propeller& chip_;

@@ -75,6 +75,13 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
     if (early_.size() > EarlyLimit) early_.erase(early_.begin(), early_.end() - EarlyLimit);
     return;
   }
+  // A new rate not confirmed in time is given up.
+  if (confirmBy_ && chip_.Now() > *confirmBy_) FallBack();
+  // Bytes at a rate other than the kernel's are noise to it, and the faster line is given up.
+  if (lineRate_ != rate_) {
+    if (rate_ != StandardRate) FallBack();
+    return;
+  }
   for (std::uint8_t b : bytes) {
     switch (frame_) {
       case Frame::Letter:
@@ -86,7 +93,9 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
         frame_ = Frame::Idle;
         [[fallthrough]];  // not a frame after all: read the byte afresh
       case Frame::Idle:
-        if (b == FrameStart) {
+        if (confirmBy_ && b != FrameStart) {
+          FallBack();
+        } else if (b == FrameStart) {
           frame_ = Frame::Letter;
         } else if (b == static_cast<std::uint8_t>(ControlByte::Stop) ||
                    b == static_cast<std::uint8_t>(ControlByte::Attention)) {
@@ -107,6 +116,11 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
 }
 
 void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
+  // While a new rate waits for its confirmation nothing else is taken.
+  if (confirmBy_ && letter != KernelLetter::Rate) {
+    FallBack();
+    return;
+  }
   Cog& c = CogUnderDebug();
   const std::uint32_t address = argument & 0x1FFu;  // cog addresses are 9 bits wide
   switch (letter) {
@@ -161,7 +175,48 @@ void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
     case KernelLetter::HubBytes:
       for (std::uint32_t i = 0; i < latchLow_; ++i) output_.push_back(chip_.PeekHub(argument + i));
       break;
+    case KernelLetter::Rate:
+      RateCommand(argument);
+      break;
   }
+}
+
+void DebugKernel::RateCommand(std::uint32_t argument) {
+  const std::uint32_t index = argument & 0xFFu;
+  if (argument & RateConfirmBit) {
+    if (!confirmBy_ || index != rateIndex_) {
+      FallBack();
+      return;
+    }
+    confirmBy_.reset();
+    PutLong(RateAnswer(RateConfirmed, index));
+    return;
+  }
+  const std::uint32_t frequency = chip_.ClockFrequency();
+  const bool can = index < LineRates.size() &&
+                   frequency / static_cast<std::uint32_t>(LineRates[index]) >= NativeMinBitClocks;
+  PutLong(RateAnswer(can ? RateTaken : RateRefused, index));
+  if (!can) return;
+  // The answer went at the old rate; what follows goes at the new one.
+  sent_.insert(sent_.end(), output_.begin(), output_.end());
+  output_.clear();
+  rate_ = static_cast<std::uint32_t>(LineRates[index]);
+  rateIndex_ = index;
+  confirmBy_ = chip_.Now() + static_cast<std::uint64_t>(frequency) / 1000 * RateConfirmMs;
+}
+
+void DebugKernel::FallBack() {
+  rate_ = StandardRate;
+  confirmBy_.reset();
+  frame_ = Frame::Idle;
+}
+
+std::vector<std::uint8_t> DebugKernel::TakeOutput() {
+  std::vector<std::uint8_t> out = std::exchange(sent_, {});
+  // What it sends at a rate other than the line's does not arrive as bytes.
+  if (rate_ == lineRate_) out.insert(out.end(), output_.begin(), output_.end());
+  output_.clear();
+  return out;
 }
 
 void DebugKernel::Halt() {

@@ -28,8 +28,11 @@ inline constexpr std::uint64_t PinReportMilliseconds = 100;
 // Bytes kept for a kernel that is not running yet; older ones are dropped.
 inline constexpr std::size_t EarlyLimit = 4096;
 inline constexpr std::uint32_t NativeKernelVersion = 1;
-inline constexpr std::uint32_t NativeKernelFeatures =
-    static_cast<std::uint32_t>(KernelFeature::Reads) | static_cast<std::uint32_t>(KernelFeature::CogSums);
+inline constexpr std::uint32_t NativeKernelFeatures = static_cast<std::uint32_t>(KernelFeature::Reads) |
+                                                      static_cast<std::uint32_t>(KernelFeature::CogSums) |
+                                                      static_cast<std::uint32_t>(KernelFeature::Rates);
+// A rate whose bit lasts fewer clocks than this is refused, as the open kernel refuses it.
+inline constexpr std::uint32_t NativeMinBitClocks = 120;
 
 // What the kernel keeps in cog addresses 0..11: a signature ("VIRK" in long 0), a version, and the
 // return jump in register 9 (JMP #0-0) whose source field a break instruction fills.
@@ -55,7 +58,12 @@ class DebugKernel {
   // Sends a pin report when the cog runs, INA changed and the last one is 100 ms old.
   void PinTick(std::uint64_t wallMilliseconds);
 
-  std::vector<std::uint8_t> TakeOutput() { return std::exchange(output_, {}); }
+  // What the kernel sent; nothing of what it sent at a rate other than the line's.
+  std::vector<std::uint8_t> TakeOutput();
+  // The rate the host's end of the line is at; bytes at another rate than the kernel's are
+  // noise to it, and end a faster rate.
+  void SetLineRate(std::uint32_t baud) { lineRate_ = baud; }
+  [[nodiscard]] std::uint32_t Rate() const { return rate_; }
   // Lines for the user (the simulator's stderr), e.g. when a program stops its own cog.
   std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
 
@@ -80,6 +88,15 @@ class DebugKernel {
   void Step(std::uint32_t address, std::optional<std::uint32_t> substitute);
   void Report(std::uint32_t address);
   void PutLong(std::uint32_t v);
+  void RateCommand(std::uint32_t argument);
+  void FallBack();
+
+  static constexpr std::uint32_t StandardRate = 115200;
+  std::uint32_t rate_ = StandardRate;
+  std::uint32_t lineRate_ = StandardRate;
+  std::uint32_t rateIndex_ = 0;
+  std::optional<std::uint64_t> confirmBy_;  // a new rate waits for its confirmation until then
+  std::vector<std::uint8_t> sent_;          // output already on the line at the old rate
 
   Propeller& chip_;
   const LoadedProgram& program_;

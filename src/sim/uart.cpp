@@ -39,7 +39,9 @@ void PinUart::Send(std::span<const std::uint8_t> bytes) {
 void PinUart::StartSending() {
   if (sendBit_ >= 0 || outgoing_.empty() || (chip_.DrivenPins() & TransmitMask) == 0) return;
   sendBit_ = 0;
-  sendEdge_ = std::max(sendEdge_, chip_.Now());
+  // A host answers a byte once it has it whole, stop bits and all; the simulated host would
+  // otherwise answer within the chip's last stop bit.
+  sendEdge_ = std::max({sendEdge_, chip_.Now(), receivedEnd_});
 }
 
 std::optional<std::uint64_t> PinUart::NextEdge() const {
@@ -109,6 +111,7 @@ void PinUart::SampleUpTo(std::uint64_t time) {
     } else {
       if (lineLevel_) {
         received_.push_back(static_cast<std::uint8_t>(receiveShift_));
+        receivedEnd_ = receiveStart_ + receiveBitClocks_ * FrameBits;
       } else {
         ++framingErrors_;
       }

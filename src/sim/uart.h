@@ -69,6 +69,7 @@ class PinUart {
   std::uint64_t receiveBitClocks_ = 0;
   std::uint32_t receiveShift_ = 0;
   std::vector<std::uint8_t> received_;
+  std::uint64_t receivedEnd_ = 0;  // the end of the last byte's second stop bit
   std::uint64_t framingErrors_ = 0;
 };
 

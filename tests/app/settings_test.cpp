@@ -167,6 +167,22 @@ TEST_F(SettingsTest, IdeTitlesAreKeptAfterWinModeAndOnlyWhenSet) {
   EXPECT_TRUE(SettingsText(again).ends_with("\r\nWinMode=0\r\nIdeTitles=%f ~ MyIDE|Editor*\r\n"));
 }
 
+TEST_F(SettingsTest, LineRateIsReadAndWrittenOnlyWhenSet) {
+  StartUp(s);
+  EXPECT_EQ(s.shell.lineRate, 0) << "the fastest that works";
+  EXPECT_EQ(SettingsText(s).find("LineRate="), std::string::npos);
+  for (const auto& [line, rate] :
+       {std::pair{"LineRate=230400", 230400}, {"LineRate=-3", 0}, {"LineRate=0", 0}}) {
+    WriteSettings(std::string("[Config]\n") + line + "\n");
+    Session again;
+    HeadlessWindows windows2;
+    again.services.windows = &windows2;
+    StartUp(again);
+    EXPECT_EQ(again.shell.lineRate, rate) << line;
+    EXPECT_EQ(SettingsText(again).find("LineRate=230400") != std::string::npos, rate != 0) << line;
+  }
+}
+
 TEST_F(SettingsTest, TextsWithLineEndsAreNotWrittenAsKeys) {
   StartUp(s);
   s.state.spinPath = "/tmp/a\r\nWinMode=71/";

@@ -257,8 +257,9 @@ test('the extension\'s schema knows every field launch and attach take', () => {
   const manifest = JSON.parse(fs.readFileSync(path.join(sourceDir, 'editors', 'vscode', 'package.json'), 'utf8'));
   const attributes = manifest.contributes.debuggers[0].configurationAttributes;
   assert.deepStrictEqual(Object.keys(attributes.launch.properties).sort(),
-                         ['board', 'cdc', 'cwd', 'port', 'romLoad', 'simulate', 'source', 'stopOnEntry']);
-  assert.deepStrictEqual(Object.keys(attributes.attach.properties).sort(), ['cdc', 'cwd', 'port', 'source', 'stopOnEntry']);
+                         ['board', 'cdc', 'cwd', 'lineRate', 'port', 'romLoad', 'simulate', 'source', 'stopOnEntry']);
+  assert.deepStrictEqual(Object.keys(attributes.attach.properties).sort(),
+                         ['cdc', 'cwd', 'lineRate', 'port', 'source', 'stopOnEntry']);
   for (const kind of ['launch', 'attach'])
     for (const [name, schema] of Object.entries(attributes[kind].properties))
       assert.ok(schema.type && schema.description, `${kind}.${name} has a type and a description`);

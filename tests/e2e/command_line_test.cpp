@@ -63,6 +63,12 @@ TEST(CommandLine, WrongCommandLinesGiveAShortUsageAndExitCode2) {
     std::vector<Case> cases = common;
     // Neither has --simulate.
     if (program.name == "virk-target" || program.name == "virk-dap") cases.erase(cases.end() - 1);
+    if (program.name == "virk" || program.name == "virk-cli") {
+      cases.push_back({{"--line-rate", "fast"},
+                       "--line-rate takes a rate in bits a second (0: the fastest that works), not 'fast'"});
+      cases.push_back({{"--line-rate", "-5"},
+                       "--line-rate takes a rate in bits a second (0: the fastest that works), not '-5'"});
+    }
     cases.push_back({{"--version", "--help"}, ""});  // the first of them answers
     for (const Case& c : cases) {
       const CliResult r = RunProgram(dir, program.path, c.args);

@@ -230,7 +230,8 @@ TEST_F(OpenKernel, BlockSumsAgreeWithTheDump) {
   const auto probe = target_->Read(ProbeAnswerBytes);
   ASSERT_EQ(probe.size(), 8u);
   EXPECT_EQ(Long(probe, 4) >> 16, static_cast<std::uint32_t>(KernelFeature::Reads) |
-                                      static_cast<std::uint32_t>(KernelFeature::CogSums));
+                                      static_cast<std::uint32_t>(KernelFeature::CogSums) |
+                                      static_cast<std::uint32_t>(KernelFeature::Rates));
   target_->Command(KernelLetter::CogSums);
   const auto sums = target_->Read(4 * CogSumBlocks);
   ASSERT_EQ(sums.size(), 4u * CogSumBlocks);
@@ -378,6 +379,82 @@ TEST_F(OpenKernel, PinReportsWhileRunningAtMostEveryTenthOfASecond) {
     EXPECT_EQ(bytes[i + 1], PinMark);
     EXPECT_EQ(Long(bytes, i + 4) & 0xC0000000u, 0xC0000000u) << "the idle line";
   }
+}
+
+// The program's kernel on a board in simulated time only: the host answers the moment a byte
+// is whole, the quickest any host can, so that the kernel's timing is what is tested.
+class KernelOnBoard {
+ public:
+  explicit KernelOnBoard(const char* text) {
+    image_ = BuildImage(text);
+    auto loaded = LoadSpinImage(image_.bytes, SpinImageKind::Binary, {.cogImage = CogImage::Optional});
+    EXPECT_TRUE(loaded) << loaded.error();
+    program_ = std::move(*loaded);
+    BoardOptions options;
+    options.kernel = KernelChoice::Pasm;
+    auto board = Board::Running(program_, options);
+    EXPECT_TRUE(board) << board.error();
+    board_ = std::move(*board);
+  }
+  // The host's end of the line at `baud`.
+  void SetRate(std::uint32_t baud) { board_->SetLineRate(baud); }
+  // Sends `bytes` and runs the chip until `count` bytes came back or `ms` passed.
+  Bytes Exchange(const Bytes& bytes, std::size_t count, int ms = 20) {
+    board_->Receive(bytes, 0);
+    Bytes got;
+    const std::uint64_t end = board_->Now() + static_cast<std::uint64_t>(ms) * 80'000;
+    while (got.size() < count && board_->Now() < end) {
+      (void)board_->RunUntil(board_->Now() + 200);
+      board_->Service(0);
+      const Bytes more = board_->TakeOutput();
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    return got;
+  }
+  Bytes Command(KernelLetter letter, std::uint32_t argument, std::size_t count, int ms = 20) {
+    const KernelCommand frame = EncodeKernelCommand(letter, argument);
+    return Exchange({frame.begin(), frame.end()}, count, ms);
+  }
+
+ private:
+  pasm::DebugImage image_;
+  LoadedProgram program_;
+  std::unique_ptr<Board> board_;
+};
+
+Bytes AnswerBytes(std::uint32_t answer) {
+  return {static_cast<std::uint8_t>(answer), static_cast<std::uint8_t>(answer >> 8),
+          static_cast<std::uint8_t>(answer >> 16), static_cast<std::uint8_t>(answer >> 24)};
+}
+
+// At 80 MHz the kernel times 460800 and refuses the faster rates of the list; it goes over to
+// the one it takes, confirms it there and answers a dump there; a host that stays at 115200
+// (an adapter that could not) is noise to it, and it is back at 115200 by itself.
+TEST(OpenKernelRate, TakesTheRateItCanTimeConfirmsItAndFallsBack) {
+  KernelOnBoard board(Steps);
+  ASSERT_EQ(board.Command(KernelLetter::Dump, 0, 2048, 200).size(), 2048u) << "the program is up";
+  for (std::uint32_t index = 0; index < 3; ++index)
+    EXPECT_EQ(board.Command(KernelLetter::Rate, index, 4), AnswerBytes(RateAnswer(RateRefused, index)))
+        << index;
+  EXPECT_EQ(board.Command(KernelLetter::Rate, 5, 4), AnswerBytes(RateAnswer(RateRefused, 5)));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(board.Command(KernelLetter::Rate, 3, 4), AnswerBytes(RateAnswer(RateTaken, 3)));
+    board.SetRate(460'800);
+    EXPECT_EQ(board.Command(KernelLetter::Rate, 3 | RateConfirmBit, 4),
+              AnswerBytes(RateAnswer(RateConfirmed, 3)));
+    EXPECT_EQ(board.Command(KernelLetter::Dump, 0, 2048, 100).size(), 2048u) << "a dump at the new rate";
+    // The host goes back without a word: its bytes break the kernel's frames.
+    board.SetRate(115'200);
+    (void)board.Exchange({0xF0}, 1, 2);
+    EXPECT_EQ(board.Command(KernelLetter::Dump, 0, 2048, 300).size(), 2048u) << "at 115200 again";
+  }
+
+  // Taken, but never confirmed: after its wait the kernel is at 115200.
+  EXPECT_EQ(board.Command(KernelLetter::Rate, 4, 4), AnswerBytes(RateAnswer(RateTaken, 4)));
+  EXPECT_TRUE(board.Exchange({}, 1, RateConfirmMs + 5).empty());
+  EXPECT_EQ(board.Command(KernelLetter::Info, 0, 4).size(), 4u);
 }
 
 }  // namespace

@@ -433,6 +433,8 @@ Outcome LoadBytesIntoChip(Session& s, std::span<const std::uint8_t> bytes, boot:
     return Fault(LoadFault::NoPort,
                  std::string(ComPortNotFoundText) + ": " + (port.empty() ? "no port chosen" : port));
   }
+  // The ROM speaks at 115200; a kernel at a faster rate is reset with the chip.
+  s.debugger.client.ForgetRate();
   // In CDC mode the adapter's RTS is not a line of the board.
   const ResetLines reset = s.ui.Checked(CmdCdcMode) ? ResetLines::Dtr : s.shell.chipReset;
   SerialDevice& device = *s.debugger.client.Device();

@@ -159,6 +159,7 @@ void ReadSettings(std::string_view bytes, DebugState& state, ShellState& shell) 
   if (config.Has("PinLeft") || config.Has("PinTop")) shell.pinPlaceStored = true;
   shell.winMode = config.Number("WinMode", 64);
   shell.ideTitles = config.Text("IdeTitles", shell.ideTitles);
+  shell.lineRate = std::max(0, config.Number("LineRate", 0));
   shell.regLeft = config.Number("RegLeft", 0);
   shell.regTop = config.Number("RegTop", 0);
   shell.regWidth = config.Number("RegWidth", 0);
@@ -219,6 +220,7 @@ std::string SettingsText(Session& s) {
   number("WinMode=", winMode + (windows.IsOpen(RegisterViewer) ? RegisterViewerBit : 0));
   // Keys of VIRK's own after the file's usual lines, written only when they are used.
   if (!s.shell.ideTitles.empty()) line("IdeTitles=", StorableText(s.shell.ideTitles));
+  if (s.shell.lineRate != 0) number("LineRate=", s.shell.lineRate);
   viewer(RegisterViewer, "Reg", 0, Size::Stored);
   for (std::size_t i = 0; i < s.shell.recentFiles.size(); ++i)
     if (const std::string_view path = StorableText(s.shell.recentFiles[i]); !path.empty())

@@ -132,6 +132,9 @@ void LoadSequence(Session& s, LoadStart start) {
     (void)s.debugger.client.Attention();
     // The kernel just loaded may speak the extensions or not: each load asks again.
     (void)s.debugger.client.Probe();
+    // A kernel that can go faster does, up to the rate the settings or the command line allow.
+    (void)s.debugger.client.NegotiateRate(s.shell.lineRateThisRun >= 0 ? s.shell.lineRateThisRun
+                                                                       : s.shell.lineRate);
   }
   // After a boot a silent kernel is told once the source shows what the program is.
   const DumpOutcome dump = start == LoadStart::Booted ? DumpCogSilently(s)
