@@ -63,7 +63,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
     std::string path;   // the source, absolute
     bool cdc = false;
     bool romLoad = false;  // "board": through the boot loader alone, without the second stage
-    int lineRate = -1;  // "lineRate": the fastest line rate to ask the kernel for; -1: VIRK.ini's
+    int lineRate = -1;     // "lineRate": the fastest line rate to ask the kernel for; -1: VIRK.ini's
   };
 
   struct LineBreakpoint {

@@ -27,7 +27,8 @@
 namespace {
 
 constexpr virk::apps::ProgramText Program{
-    "virk", "[--board DEVICE SOURCE [--rom-load] | --simulate SOURCE [--kernel KIND]] [--line-rate N] [QT-OPTION]...",
+    "virk",
+    "[--board DEVICE SOURCE [--rom-load] | --simulate SOURCE [--kernel KIND]] [--line-rate N] [QT-OPTION]...",
     "Debugs assembly code running in one cog of a P8X32A, with the settings of\n"
     "VIRK.ini in the working directory.\n"
     "\n"

@@ -111,7 +111,7 @@ void PinUart::SampleUpTo(std::uint64_t time) {
     } else {
       if (lineLevel_) {
         received_.push_back(static_cast<std::uint8_t>(receiveShift_));
-        receivedEnd_ = receiveStart_ + receiveBitClocks_ * FrameBits;
+        receivedEnd_ = receiveStart_ + receiveBitClocks_ * static_cast<std::uint64_t>(frameBits_);
       } else {
         ++framingErrors_;
       }
