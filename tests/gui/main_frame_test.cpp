@@ -54,7 +54,7 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
             "-\n"
             "  COG RAM &Viewer\n  &Main RAM Viewer\n  &Pin Viewer\n* Viewers always on &Top\n"
             "-\n"
-            "  Run to &Cursor\tCtrl+F10\n  Step O&ut\tShift+F8\n  &Registers\n  C&ogs\n"
+            "  Run to &Cursor\tCtrl+F10\n  Step O&ut\tShift+F8\n  &Registers\n  Co&gs\n"
             "]\n"
             "[&COM\n"
             "  &Com Port\no Com &Open/Close\n  Load into &Chip...\n-\no CDC &Mode\n* &Auto Mode\n"

@@ -70,7 +70,7 @@ const std::array<CommandEntry, CommandCount> Commands = {{
     {"", RecentFile2},
     {"", RecentFile3},
     {"", RecentFile4},
-    {"C&ogs", CommandCogs},
+    {"Co&gs", CommandCogs},
     {"&Profile", CommandProfileColumn},
 }};
 
