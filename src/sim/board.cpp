@@ -27,28 +27,49 @@ class BoardWiring {
   [[nodiscard]] virtual bool TakeLineReset() { return false; }
   // The rate the host's end of the line is set to.
   virtual void SetLineRate(std::uint32_t baud) { (void)baud; }
+  [[nodiscard]] virtual Result<BackStop, std::string> StepBack() { return Failure{NoPast()}; }
+  [[nodiscard]] virtual Result<BackStop, std::string> RunBack(std::span<const std::uint32_t>) {
+    return Failure{NoPast()};
+  }
+
+ protected:
+  static std::string NoPast() {
+    return "the program's own kernel runs in the cog (--kernel pasm): only the simulator's own kernel goes "
+           "back";
+  }
 };
 
 namespace {
 
 class NativeWiring final : public BoardWiring {
  public:
-  NativeWiring(Propeller& chip, const LoadedProgram& program, std::optional<int> debugCog)
-      : chip_(chip), kernel_(chip, program, debugCog) {}
+  NativeWiring(Propeller& chip, const LoadedProgram& program, std::optional<int> debugCog,
+               HistoryOptions history)
+      : chip_(chip), kernel_(chip, program, debugCog), history_(chip, kernel_, history) {
+    if (history.limit > 0)
+      kernel_.OnChange(
+          [this](KernelLetter letter, std::uint32_t argument) { history_.BeforeChange(letter, argument); });
+  }
   RunStop RunUntil(std::uint64_t until) override { return chip_.RunUntil(until); }
   void Receive(std::span<const std::uint8_t> bytes, std::int64_t) override { kernel_.Receive(bytes); }
   void Service(std::int64_t wallMs) override {
     kernel_.Service();
+    history_.AfterRun();
     kernel_.PinTick(static_cast<std::uint64_t>(wallMs));
   }
   std::optional<std::uint64_t> DueAt() const override { return kernel_.StepDueAt(); }
   std::vector<std::uint8_t> TakeOutput() override { return kernel_.TakeOutput(); }
   std::vector<std::string> TakeNotes() override { return kernel_.TakeNotes(); }
   void SetLineRate(std::uint32_t baud) override { kernel_.SetLineRate(baud); }
+  Result<BackStop, std::string> StepBack() override { return history_.StepBack(); }
+  Result<BackStop, std::string> RunBack(std::span<const std::uint32_t> addresses) override {
+    return history_.RunBack(addresses);
+  }
 
  private:
   Propeller& chip_;
   DebugKernel kernel_;
+  History history_;
 };
 
 // The chip boots the program as a board does; its kernel speaks on P31 and P30.
@@ -231,6 +252,14 @@ class LoaderWiring final : public BoardWiring {
     lineRate_ = baud;
     if (inner_) inner_->SetLineRate(baud);
   }
+  Result<BackStop, std::string> StepBack() override {
+    if (!inner_) return Failure{std::string("no program runs")};
+    return inner_->StepBack();
+  }
+  Result<BackStop, std::string> RunBack(std::span<const std::uint32_t> addresses) override {
+    if (!inner_) return Failure{std::string("no program runs")};
+    return inner_->RunBack(addresses);
+  }
 
  private:
   // The second stage booted what it loaded, or shut the chip down.
@@ -317,7 +346,7 @@ class LoaderWiring final : public BoardWiring {
     if (pasm) {
       inner_ = std::make_unique<PinWiring>(chip_, *program_);
     } else {
-      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debugCog);
+      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debugCog, options_.history);
     }
     inner_->SetLineRate(lineRate_);
     notes_.push_back(what + ": " + program_->description);
@@ -368,7 +397,7 @@ Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& 
   if (pasm) {
     board->wiring_ = std::make_unique<PinWiring>(board->chip_, program);
   } else {
-    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debugCog);
+    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debugCog, options.history);
   }
   return board;
 }
@@ -416,5 +445,9 @@ bool Board::Paced() const { return wiring_->Paced(); }
 std::optional<int> Board::WakeInMs(std::int64_t wallMs) const { return wiring_->WakeInMs(wallMs); }
 bool Board::TakeLineReset() { return wiring_->TakeLineReset(); }
 void Board::SetLineRate(std::uint32_t baud) { wiring_->SetLineRate(baud); }
+Result<BackStop, std::string> Board::StepBack() { return wiring_->StepBack(); }
+Result<BackStop, std::string> Board::RunBack(std::span<const std::uint32_t> addresses) {
+  return wiring_->RunBack(addresses);
+}
 
 }  // namespace virk::sim

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "sim/boot_rom.h"
+#include "sim/history.h"
 #include "sim/program.h"
 #include "sim/propeller.h"
 
@@ -23,6 +24,7 @@ struct BoardOptions {
   std::optional<int> debugCog;  // --debug-cog: the cog the kernel debugs
   KernelChoice kernel = KernelChoice::Auto;
   EepromFault eepromFault = EepromFault::None;  // --boot: a worn EEPROM
+  HistoryOptions history;                       // --history: the past kept for a step back
 };
 
 // The open kernel's DAT carries this text; a program that holds it starts that kernel.
@@ -93,6 +95,11 @@ class Board {
   };
   [[nodiscard]] std::optional<CounterWait> DebuggedCogCounterWait() const;
 
+  // The debugged cog back before its last instruction, or back to the latest instruction at one
+  // of `addresses` (else to the oldest state kept), with the whole chip as it was then. Only under
+  // the simulator's own kernel, while it holds the cog; the failure says why not.
+  [[nodiscard]] Result<BackStop, std::string> StepBack();
+  [[nodiscard]] Result<BackStop, std::string> RunBack(std::span<const std::uint32_t> addresses);
   // The whole chip, for the control channel's requests between two runs.
   [[nodiscard]] Propeller& Chip() { return chip_; }
   [[nodiscard]] const Propeller& Chip() const { return chip_; }

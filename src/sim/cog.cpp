@@ -15,7 +15,7 @@ constexpr std::uint64_t ChainClocks = 1024;
 
 }  // namespace
 
-Cog::Cog(int id, CogBus& bus) : id_(id), bus_(bus), dispatch_(DispatchTable(CounterWork::None)) {}
+Cog::Cog(int id, CogBus& bus) : id_(id), bus_(&bus), dispatch_(DispatchTable(CounterWork::None)) {}
 
 void Cog::Start(std::span<const std::uint32_t> image, std::uint32_t parValue, std::uint64_t startTime) {
   ram.fill(0);
@@ -133,7 +133,7 @@ void Cog::SetCounterWork(bool due) {
 
 std::uint32_t Cog::Peek(std::uint32_t address) const {
   address &= 0x1FFu;
-  if (address == reg::Ina) return bus_.Pins();  // the debugger's look does not count as sampling
+  if (address == reg::Ina) return bus_->Pins();  // the debugger's look does not count as sampling
   return address < reg::Par ? ram[address] : SpecialSource(address, time);
 }
 
@@ -237,7 +237,7 @@ bool IsEdgeMode(std::uint32_t mode) { return mode >= 8 && mode <= 15 && (mode & 
 // The phase an instruction reads in its third clock, two clocks after the count kept at its start.
 std::uint32_t Cog::PhaseRead(const Counter& k) const {
   const std::uint32_t mode = (k.ctr >> 26) & 31u;
-  if (mode == 0 || IsEdgeMode(mode) || !Accumulates(k, bus_.Pins())) return k.phs;
+  if (mode == 0 || IsEdgeMode(mode) || !Accumulates(k, bus_->Pins())) return k.phs;
   return k.phs + 2u * k.frq;
 }
 
@@ -250,7 +250,7 @@ std::uint32_t Cog::SpecialSource(std::uint32_t s, std::uint64_t now) const {
       return static_cast<std::uint32_t>(now + 2);
     case reg::Ina:
       samplesPins_ = true;
-      return bus_.Pins();
+      return bus_->Pins();
     case reg::Phsa:
       return PhaseRead(ctr_[0]);
     case reg::Phsb:
@@ -294,7 +294,7 @@ void Cog::OutputsMayHaveChanged() {
   if (out != reportedOut_ || dira_ != reportedDir_) {
     reportedOut_ = out;
     reportedDir_ = dira_;
-    bus_.OutputsChanged(id_, time);
+    bus_->OutputsChanged(id_, time);
   }
 }
 
@@ -340,7 +340,7 @@ std::uint64_t Cog::VideoFrameClocks() const {
 }
 
 void Cog::FinishCounters(std::uint64_t clocks) {
-  if (countersOn_) AdvanceCounters(clocks, countersReadPins_ ? bus_.Pins() : 0);
+  if (countersOn_) AdvanceCounters(clocks, countersReadPins_ ? bus_->Pins() : 0);
   if (counterWrites_.mask != 0) ApplyCounterWrites();
 }
 
@@ -464,7 +464,7 @@ std::uint64_t Cog::CountedPause(std::uint64_t now, const CountedWait& wait) cons
   // Under the debugger, or outside RunUntil, the wait is one step as ever.
   if (!countersOn_ || runUntil_ == 0 || trapBelow != 0) return wait.end;
   // Outputs nobody looks at may change late.
-  const std::uint64_t change = bus_.PinsWatched(id_) ? ClocksToOutputChange() : 0;
+  const std::uint64_t change = bus_->PinsWatched(id_) ? ClocksToOutputChange() : 0;
   if (change == 0 && !countersReadPins_) return wait.end;
   // The run's end keeps the pins' changes in order with the other cogs'.
   std::uint64_t pause = std::min(wait.end, std::max(runUntil_, now + 1));

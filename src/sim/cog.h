@@ -183,7 +183,7 @@ class alignas(64) Cog {
   std::uint32_t Directions() const { return dira_; }
 
   int Id() const { return id_; }
-  CogBus& Bus() { return bus_; }
+  CogBus& Bus() { return *bus_; }
 
   // ---- used by the instruction groups ----
   // Every routine ends here with the state after its instruction: within a run (RunUntil) it goes
@@ -300,7 +300,7 @@ class alignas(64) Cog {
   // Whether the pins meet the condition of the WAITPEQ/WAITPNE `word`.
   bool PinsMeet(std::uint32_t word) const {
     const bool equal = ((word >> 26) & 1u) == 0;  // WAITPEQ 111100, WAITPNE 111101
-    return ((bus_.Pins() & Source(word)) == ram[Dest(word)]) == equal;
+    return ((bus_->Pins() & Source(word)) == ram[Dest(word)]) == equal;
   }
   // The clock a pin wait that started at `start` ends at when the pins meet it at `now`: it
   // compares from its fourth clock on and leaves three clocks after the match.
@@ -498,8 +498,9 @@ class alignas(64) Cog {
   void UpdateCounterState();
   void OutputsMayHaveChanged();
 
-  const int id_;
-  CogBus& bus_;
+  // Not const, so that a chip can put a cog back as it was (Propeller::Restore).
+  int id_;
+  CogBus* bus_;
   const ExecFn* dispatch_;
   std::uint32_t outa_ = 0;
   std::uint32_t dira_ = 0;

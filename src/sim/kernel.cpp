@@ -99,6 +99,7 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
           frame_ = Frame::Letter;
         } else if (b == static_cast<std::uint8_t>(ControlByte::Stop) ||
                    b == static_cast<std::uint8_t>(ControlByte::Attention)) {
+          if (onChange_) onChange_(KernelLetter::Stop, NoArgument);
           Halt();
         }
         // Anything else is not for the kernel and is dropped.
@@ -109,10 +110,54 @@ void DebugKernel::Receive(std::span<const std::uint8_t> bytes) {
         break;
       case Frame::High:
         frame_ = Frame::Idle;
-        Command(letter_, argument_ | std::uint32_t{b} << 8);
+        argument_ |= std::uint32_t{b} << 8;
+        if (onChange_) {
+          switch (letter_) {
+            case KernelLetter::Break:
+            case KernelLetter::Write:
+            case KernelLetter::Run:
+            case KernelLetter::Step:
+            case KernelLetter::StepWord:
+            case KernelLetter::Stop:
+              onChange_(letter_, argument_);
+              break;
+            default:
+              break;  // reads and latches change nothing a history must keep
+          }
+        }
+        Command(letter_, argument_);
         break;
     }
   }
+}
+
+void DebugKernel::Replay(KernelLetter letter, std::uint32_t argument) {
+  if (argument == NoArgument) {
+    Halt();
+  } else {
+    Command(letter, argument);
+  }
+}
+
+void DebugKernel::RestoreFrom(const DebugKernel& saved) {
+  debugCog_ = saved.debugCog_;
+  start_ = saved.start_;
+  toldWaiting_ = saved.toldWaiting_;
+  cogId_ = saved.cogId_;
+  found_ = saved.found_;
+  early_ = saved.early_;
+  image_ = saved.image_;
+  par_ = saved.par_;
+  codeAddress_ = saved.codeAddress_;
+  state_ = saved.state_;
+  latchLow_ = saved.latchLow_;
+  latchHigh_ = saved.latchHigh_;
+  frame_ = saved.frame_;
+  letter_ = saved.letter_;
+  argument_ = saved.argument_;
+  reportedPins_ = saved.reportedPins_;
+  lastPinReport_ = saved.lastPinReport_;
+  pinReported_ = saved.pinReported_;
 }
 
 void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {

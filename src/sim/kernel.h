@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,6 +68,17 @@ class DebugKernel {
   [[nodiscard]] std::uint32_t Rate() const { return rate_; }
   // Lines for the user (the simulator's stderr), e.g. when a program stops its own cog.
   std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
+  // What is waiting to be sent, and dropping what came after a point of it (what the kernel says
+  // while a history runs the past again is not for the line).
+  struct Pending {
+    std::size_t output = 0;
+    std::size_t notes = 0;
+  };
+  Pending Unsent() const { return {output_.size(), notes_.size()}; }
+  void DropAfter(Pending pending) {
+    output_.resize(std::min(output_.size(), pending.output));
+    notes_.resize(std::min(notes_.size(), pending.notes));
+  }
 
   enum class State : std::uint8_t { Halted, Running, Stepping };
   State CurrentState() const { return state_; }
@@ -77,11 +90,22 @@ class DebugKernel {
   int CogId() const { return cogId_; }
   bool Found() const { return found_; }
 
+  // A command that changes the chip or the kernel, told before it takes effect so that a history
+  // can keep the state it starts from; the stop byte comes as KernelLetter::Stop with NoArgument.
+  static constexpr std::uint32_t NoArgument = ~std::uint32_t{0};
+  using ChangeHook = std::function<void(KernelLetter letter, std::uint32_t argument)>;
+  void OnChange(ChangeHook hook) { onChange_ = std::move(hook); }
+  // Carries out a command again as it came (no hook is told).
+  void Replay(KernelLetter letter, std::uint32_t argument);
+  // Holds the cog where it stands, as the stop byte does.
+  void Halt();
+  // Takes the state of `saved`, a copy of this kernel, except what waits to be sent.
+  void RestoreFrom(const DebugKernel& saved);
+
  private:
   void Boot();
   void Adopt();
   void Command(KernelLetter letter, std::uint32_t argument);
-  void Halt();
   void Restore();
   void TakeOver(std::uint32_t address);
   void Resume(std::uint32_t address);
@@ -123,6 +147,7 @@ class DebugKernel {
   bool pinReported_ = false;
   std::vector<std::uint8_t> output_;
   std::vector<std::string> notes_;
+  ChangeHook onChange_;
 };
 
 }  // namespace virk::sim

@@ -20,10 +20,20 @@ std::uint32_t ClockMultiplier(std::uint8_t mode) {
 
 Propeller::Propeller() {
   for (std::size_t i = 0; i < CogCount; ++i) {
-    cogs_[i] = std::make_unique<Cog>(static_cast<int>(i), *this);
-    spin_[i] = std::make_unique<spin::Interpreter>(*cogs_[i]);
+    cogs_[i] = OwnedCopy(std::make_unique<Cog>(static_cast<int>(i), *this));
+    spin_[i] = OwnedCopy(std::make_unique<spin::Interpreter>(*cogs_[i]));
   }
   FillRom(std::span(hub_).subspan(HubRamBytes));
+}
+
+std::unique_ptr<Propeller> Propeller::Snapshot() const {
+  return std::unique_ptr<Propeller>(new Propeller(*this));
+}
+
+void Propeller::Restore(const Propeller& snapshot) {
+  PinWatcher watcher = std::move(pinWatcher_);
+  *this = snapshot;
+  pinWatcher_ = std::move(watcher);
 }
 
 void Propeller::LoadHub(std::span<const std::uint8_t> image) {

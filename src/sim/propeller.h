@@ -11,6 +11,7 @@
 
 #include "sim/bus.h"
 #include "sim/cog.h"
+#include "sim/owned_copy.h"
 #include "sim/spin/interpreter.h"
 
 namespace virk::sim {
@@ -52,8 +53,14 @@ enum class RunStop : std::uint8_t {
 class Propeller final : public CogBus {
  public:
   Propeller();
-  Propeller(const Propeller&) = delete;
-  Propeller& operator=(const Propeller&) = delete;
+  Propeller(Propeller&&) = delete;
+  Propeller& operator=(Propeller&&) = delete;
+  ~Propeller() override = default;
+
+  // The whole chip as it is now, to go back to: a copy that never runs (its cogs still reach this
+  // chip), and Restore, which makes this chip that copy again. Whoever watches the pins stays.
+  [[nodiscard]] std::unique_ptr<Propeller> Snapshot() const;
+  void Restore(const Propeller& snapshot);
 
   // Hub RAM from `image` (at most 32 KB; the rest zero).
   void LoadHub(std::span<const std::uint8_t> image);
@@ -127,6 +134,9 @@ class Propeller final : public CogBus {
   bool PinsWatched(int cog) const override;
 
  private:
+  Propeller(const Propeller&) = default;
+  Propeller& operator=(const Propeller&) = default;
+
   bool Runnable(int id) const;
   void FollowHeldCogs();
   bool Emulated(int id) const;
@@ -153,8 +163,8 @@ class Propeller final : public CogBus {
   std::uint8_t samplers_ = 0;  // cogs that have looked at them
 
   std::array<std::uint8_t, HubBytes> hub_{};
-  std::array<std::unique_ptr<Cog>, CogCount> cogs_;
-  std::array<std::unique_ptr<spin::Interpreter>, CogCount> spin_;
+  std::array<OwnedCopy<Cog>, CogCount> cogs_;
+  std::array<OwnedCopy<spin::Interpreter>, CogCount> spin_;
   std::array<CogMode, CogCount> modes_{};
   std::uint8_t running_ = 0;  // the cogs whose mode is not Off
   std::array<bool, CogCount> held_{};

@@ -28,8 +28,18 @@ inline constexpr std::uint32_t BootPar = 0x0004;
 class Interpreter final {
  public:
   explicit Interpreter(Cog& cog) : cog_(cog) {}
-  Interpreter(const Interpreter&) = delete;
-  Interpreter& operator=(const Interpreter&) = delete;
+  // A copy keeps the cog of the original; assigning one takes its registers only, so that a chip
+  // can put its interpreters back as they were (Propeller::Restore).
+  Interpreter(const Interpreter&) = default;
+  Interpreter& operator=(const Interpreter& other) {
+    pbase_ = other.pbase_;
+    vbase_ = other.vbase_;
+    dbase_ = other.dbase_;
+    pcurr_ = other.pcurr_;
+    dcurr_ = other.dcurr_;
+    dcall_ = other.dcall_;
+    return *this;
+  }
 
   // Starts as the interpreter does in a fresh cog: pbase, vbase, dbase, pcurr and dcurr are the
   // words at PAR + 2 .. PAR + 10. The cog's registers must already be set up by COGINIT.
