@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "link/protocol.h"
+#include "sim/board.h"
 #include "sim/propeller.h"
 
 namespace {
@@ -229,5 +231,38 @@ void BM_FloatAndSerialPolling(benchmark::State& state) {
   RunChip(state, chip);
 }
 BENCHMARK(BM_FloatAndSerialPolling);
+
+// The debugged cog running under the simulator's own kernel, as virk-target --fast runs it, with
+// the past kept for a step back (range(0): the states kept; 0 keeps none). Reports the
+// instructions per second and the memory the kept states take per second of the chip's time.
+void BM_BoardRunning(benchmark::State& state) {
+  virk::sim::LoadedProgram program;
+  const std::uint32_t code[] = {
+      Word(ADD, WR | WZ | WC, 40, 41), Word(XOR, WR | IMM, 41, 0x55), Word(RDLONG, WR, 45, 100),
+      Word(WRLONG, 0, 40, 100),        Word(DJNZ, WR | IMM, 47, 12),
+  };
+  std::copy(std::begin(code), std::end(code), program.cog.begin() + 12);
+  program.cog[100] = 0x100;
+  virk::sim::BoardOptions options;
+  options.history.limit = static_cast<std::size_t>(state.range(0));
+  auto board = std::move(*virk::sim::Board::Running(program, options));
+  const auto run = virk::EncodeKernelCommand(virk::KernelLetter::Run, 12);
+  board->Receive(run, 0);
+  const std::uint64_t start = board->Now();
+  for (auto _ : state) {
+    (void)board->RunUntil(board->Now() + (1u << 20));  // virk-target's slice under --fast
+    board->Service(0);
+  }
+  const double clocks = static_cast<double>(board->Now() - start);
+  // About five instructions in 24 clocks: four of 4 clocks and a hub access that meets its slot.
+  state.counters["instructions/s"] = benchmark::Counter(clocks * 5 / 24, benchmark::Counter::kIsRate);
+  const auto kept = board->Past();
+  const double perState = kept.states > 0 ? static_cast<double>(kept.bytes) / static_cast<double>(kept.states) : 0;
+  state.counters["state_KB"] = perState / 1e3;
+  // States kept per second of the chip while the cog runs, and the memory they take then.
+  const double perSecond = Clock / static_cast<double>(options.history.interval);
+  state.counters["MB/chip_s"] = kept.states > 0 ? perState * perSecond / 1e6 : 0;
+}
+BENCHMARK(BM_BoardRunning)->Arg(0)->Arg(64);
 
 }  // namespace

@@ -27,6 +27,7 @@ class BoardWiring {
   [[nodiscard]] virtual bool TakeLineReset() { return false; }
   // The rate the host's end of the line is set to.
   virtual void SetLineRate(std::uint32_t baud) { (void)baud; }
+  [[nodiscard]] virtual Board::PastKept Past() const { return {}; }
   [[nodiscard]] virtual Result<BackStop, std::string> StepBack() { return Failure{NoPast()}; }
   [[nodiscard]] virtual Result<BackStop, std::string> RunBack(std::span<const std::uint32_t>) {
     return Failure{NoPast()};
@@ -61,6 +62,7 @@ class NativeWiring final : public BoardWiring {
   std::vector<std::uint8_t> TakeOutput() override { return kernel_.TakeOutput(); }
   std::vector<std::string> TakeNotes() override { return kernel_.TakeNotes(); }
   void SetLineRate(std::uint32_t baud) override { kernel_.SetLineRate(baud); }
+  Board::PastKept Past() const override { return {history_.Count(), history_.Bytes()}; }
   Result<BackStop, std::string> StepBack() override { return history_.StepBack(); }
   Result<BackStop, std::string> RunBack(std::span<const std::uint32_t> addresses) override {
     return history_.RunBack(addresses);
@@ -252,6 +254,7 @@ class LoaderWiring final : public BoardWiring {
     lineRate_ = baud;
     if (inner_) inner_->SetLineRate(baud);
   }
+  Board::PastKept Past() const override { return inner_ ? inner_->Past() : Board::PastKept{}; }
   Result<BackStop, std::string> StepBack() override {
     if (!inner_) return Failure{std::string("no program runs")};
     return inner_->StepBack();
@@ -445,6 +448,7 @@ bool Board::Paced() const { return wiring_->Paced(); }
 std::optional<int> Board::WakeInMs(std::int64_t wallMs) const { return wiring_->WakeInMs(wallMs); }
 bool Board::TakeLineReset() { return wiring_->TakeLineReset(); }
 void Board::SetLineRate(std::uint32_t baud) { wiring_->SetLineRate(baud); }
+Board::PastKept Board::Past() const { return wiring_->Past(); }
 Result<BackStop, std::string> Board::StepBack() { return wiring_->StepBack(); }
 Result<BackStop, std::string> Board::RunBack(std::span<const std::uint32_t> addresses) {
   return wiring_->RunBack(addresses);

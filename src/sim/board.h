@@ -100,6 +100,12 @@ class Board {
   // the simulator's own kernel, while it holds the cog; the failure says why not.
   [[nodiscard]] Result<BackStop, std::string> StepBack();
   [[nodiscard]] Result<BackStop, std::string> RunBack(std::span<const std::uint32_t> addresses);
+  // The whole-chip states kept for that, and the memory they take.
+  struct PastKept {
+    std::size_t states = 0;
+    std::size_t bytes = 0;
+  };
+  [[nodiscard]] PastKept Past() const;
   // The whole chip, for the control channel's requests between two runs.
   [[nodiscard]] Propeller& Chip() { return chip_; }
   [[nodiscard]] const Propeller& Chip() const { return chip_; }

@@ -29,8 +29,16 @@ void History::AfterRun() {
 
 void History::Keep(std::optional<KernelLetter> letter, std::uint32_t argument) {
   Mark mark;
-  mark.chip = chip_.Snapshot();
-  mark.kernel = std::make_unique<DebugKernel>(kernel_);
+  if (marks_.size() >= options_.limit) {
+    // The oldest goes; its memory holds the newest.
+    mark = std::move(marks_.front());
+    marks_.pop_front();
+    chip_.SnapshotInto(*mark.chip);
+    mark.kernel->RestoreFrom(kernel_);
+  } else {
+    mark.chip = chip_.Snapshot();
+    mark.kernel = std::make_unique<DebugKernel>(kernel_);
+  }
   mark.letter = letter;
   mark.argument = argument;
   mark.time = chip_.Now();

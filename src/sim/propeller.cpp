@@ -30,6 +30,8 @@ std::unique_ptr<Propeller> Propeller::Snapshot() const {
   return std::unique_ptr<Propeller>(new Propeller(*this));
 }
 
+void Propeller::SnapshotInto(Propeller& snapshot) const { snapshot = *this; }
+
 void Propeller::Restore(const Propeller& snapshot) {
   PinWatcher watcher = std::move(pinWatcher_);
   *this = snapshot;

@@ -60,6 +60,8 @@ class Propeller final : public CogBus {
   // The whole chip as it is now, to go back to: a copy that never runs (its cogs still reach this
   // chip), and Restore, which makes this chip that copy again. Whoever watches the pins stays.
   [[nodiscard]] std::unique_ptr<Propeller> Snapshot() const;
+  // The same into an earlier snapshot, whose memory it takes over.
+  void SnapshotInto(Propeller& snapshot) const;
   void Restore(const Propeller& snapshot);
 
   // Hub RAM from `image` (at most 32 KB; the rest zero).
