@@ -48,6 +48,9 @@ enum CommandId : int {
   CmdCogs = 38,
   // The listing's column of execution counts and clocks.
   CmdProfileColumn = 39,
+  // The simulated board's past: back one instruction, back to a breakpoint.
+  CmdStepBack = 40,
+  CmdRunBack = 41,
 };
 inline constexpr int RecentFileCount = CmdRecentFile4 - CmdRecentFile1 + 1;
 

@@ -120,6 +120,34 @@ void Execution::Stop() {
   mirror_.carryFlag = 0;
 }
 
+void Execution::WentBack(int pc, int zBit, int c, StopReason reason) {
+  client_.Flush();
+  breakpoints_.ClearTemporaries();
+  resumeTarget_ = 0;
+  runTarget_.reset();
+  continueAfterStep_ = false;
+  oneInstruction_ = false;
+  state_ = ExecState::Stopped;
+  DumpIntoMirror();
+  for (std::size_t a = 0; a < mirror_.cogImage.size(); ++a) {
+    std::uint32_t& word = mirror_.cogImage[a];
+    if (word != BreakInstruction || breakpoints_.Has(static_cast<int>(a)) ||
+        mirror_.shadowTable[a] == BreakInstruction)
+      continue;
+    (void)client_.WriteLong(static_cast<int>(a), mirror_.shadowTable[a]);
+    word = mirror_.shadowTable[a];
+  }
+  mirror_.programCounter = pc & (CogLongs - 1);
+  BreakReport report;
+  report.zBit = zBit;
+  report.c = c;
+  mirror_.zeroFlag = report.ShownZ();
+  mirror_.carryFlag = c;
+  Emit(exec_event::ReportDumped{});
+  const int address = reason == StopReason::Step ? 8 : (mirror_.programCounter + 1) & (CogLongs - 1);
+  Emit(exec_event::Stopped{mirror_.programCounter, report.ShownZ(), c, reason, address});
+}
+
 void Execution::Reset() {
   state_ = ExecState::Stopped;
   continueAfterStep_ = false;

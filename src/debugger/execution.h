@@ -116,6 +116,10 @@ class Execution {
   void Stop();
   // After a lost link comes back: nothing that ran before is awaited.
   void Reset();
+  // The board took the stopped cog back in time (a simulated board's past): it stands before
+  // `pc` with the flags given. The mirror reads the cog afresh, words planted in the past that
+  // no breakpoint wants now go, and the stop is told as one there would be.
+  void WentBack(int pc, int zBit, int c, StopReason reason);
 
   // Reads every complete report waiting (no more than was there at the start).
   void Poll();

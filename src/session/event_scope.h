@@ -5,6 +5,9 @@
 
 namespace virk {
 
+// Why the commands of the past are greyed out on a real board.
+inline constexpr const char* NoPastOnARealBoard = "Only the simulated board keeps the past (File > Simulate...)";
+
 // What the cog is doing as window 0 shows it, and the commands that cannot act in
 // that state greyed out: stepping while it runs; stopping while it stands where a
 // load or a stop left it. Stopped anywhere else, Stop still resets it to the start.
@@ -17,6 +20,12 @@ inline void ShowCogActivity(Session& s) {
   for (const int command : {CmdRun, CmdStep, CmdStepOver, CmdStepOut, CmdRunToCursor, CmdSetAddress})
     s.ui.SetEnabled(command, !running);
   s.ui.SetEnabled(CmdStop, running || (linked && !shell.cogAtStart));
+  // Only a simulated board keeps the past.
+  const bool simulated = s.services.board != nullptr;
+  for (const int command : {CmdStepBack, CmdRunBack}) {
+    s.ui.SetEnabled(command, simulated && !running);
+    s.ui.SetTip(command, simulated ? "" : NoPastOnARealBoard);
+  }
 }
 
 // What an event is to the rule below: the user's (a command, a click, a key, a

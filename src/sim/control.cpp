@@ -138,6 +138,7 @@ ControlTable BoardRequests() {
             "(the debugged cog's by default), AAA COUNT CLOCKS for each address that ran",
             ProfileRequest);
   table.Add("cog-ram", "cog-ram COG: the cog's 512 longs, one a line in hexadecimal", CogRam);
+  AddHistoryRequests(table);
   return table;
 }
 

@@ -37,6 +37,8 @@ class ControlTable {
 
 // Every request the simulated board answers. Each feature adds its own handlers here.
 [[nodiscard]] ControlTable BoardRequests();
+// step-back, run-back and history (history_requests.cpp).
+void AddHistoryRequests(ControlTable& table);
 
 // A request's number argument: decimal, or hexadecimal with 0x or $; the failure names `what`.
 [[nodiscard]] Result<std::uint32_t, std::string> ControlNumber(std::string_view text, std::string_view what);

@@ -148,7 +148,7 @@ Result<BackStop, std::string> History::Back(std::span<const std::uint32_t> addre
   if (first && !anyStop) return GoTo(*first, true);
   PutBack(marks_.back());
   marks_.pop_back();
-  return Failure{std::string(marks_.empty() ? "no earlier state is kept" : "no earlier instruction is kept")};
+  return Failure{std::string("no earlier instruction is kept")};
 }
 
 Result<BackStop, std::string> History::StepBack() {

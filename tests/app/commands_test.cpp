@@ -34,7 +34,7 @@ TEST_F(CommandTest, MenuTreeInOrder) {
   }
   EXPECT_EQ(flat,
             ">&File 0 1 2 33 - >&Font Size 3 4 5 < 6 - 34 35 36 37 - 7 < "
-            ">&Debug 8 9 10 11 12 - 13 14 15 - 16 17 18 19 - 27 28 29 38 < "
+            ">&Debug 8 9 10 11 12 - 13 14 15 - 16 17 18 19 - 27 28 40 41 29 38 < "
             ">&COM 20 21 32 - 22 23 < "
             ">&View 30 31 39 < "
             ">&Help 24 25 26 < ");
@@ -55,6 +55,8 @@ TEST_F(CommandTest, ShortcutsInBindingOrder) {
       {KeyF11, None, CmdUploadCode},
       {KeyF10, Control, CmdRunToCursor},
       {KeyF8, Shift, CmdStepOut},
+      {KeyF7, Shift, CmdStepBack},
+      {KeyF5, Shift, CmdRunBack},
       {KeyO, Control, CmdOpenSourceFile},
       {KeyQ, Control, CmdQuit},
   };

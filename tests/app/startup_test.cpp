@@ -105,6 +105,8 @@ TEST_F(StartUpTest, CaptionsCarryTheirHintsAfterStartUp) {
       {CmdIndex, "User's Manual\tF1"},
       {CmdRunToCursor, "Run to &Cursor\tCtrl+F10"},
       {CmdStepOut, "Step O&ut\tShift+F8"},
+      {CmdStepBack, "Step &Back\tShift+F7"},
+      {CmdRunBack, "Run Back\tShift+F5"},
       {CmdOpenSourceFile, "Open SourceFile\tCtrl+O"},
       {CmdQuit, "&Quit\tCtrl+Q"},
   };

@@ -54,7 +54,14 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
             "-\n"
             "  COG RAM &Viewer\n  &Main RAM Viewer\n  &Pin Viewer\n* Viewers always on &Top\n"
             "-\n"
-            "  Run to &Cursor\tCtrl+F10\n  Step O&ut\tShift+F8\n  &Registers\n  Co&gs\n"
+            "  Run to &Cursor	Ctrl+F10
+  Step O&ut	Shift+F8
+"
+            "  Step &Back	Shift+F7
+  Run Back	Shift+F5
+  &Registers
+  Co&gs
+"
             "]\n"
             "[&COM\n"
             "  &Com Port\no Com &Open/Close\n  Load into &Chip...\n-\no CDC &Mode\n* &Auto Mode\n"
@@ -91,7 +98,7 @@ TEST_F(MainFrameTest, EveryMenuHintIsAKeyBoundToItsCommand) {
       bound = bound || shortcut->key() == keys;
     EXPECT_TRUE(bound) << "command " << command << " has no key " << hint.toStdString();
   }
-  EXPECT_EQ(hints, 13);
+  EXPECT_EQ(hints, 15);
 }
 
 TEST_F(MainFrameTest, MenuPicksSetOnlyTheMarksTheCoreSets) {

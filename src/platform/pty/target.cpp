@@ -274,7 +274,15 @@ int ServeBoard(const BoardMaker& makeBoard, const TargetOptions& options, std::o
     }
     deliver();
     // Between two runs: the requests see the chip as it stands.
-    if (control) control->Serve(board, std::span(fds).subspan(3));
+    if (control) {
+      const std::uint64_t before = board.Now();
+      control->Serve(board, std::span(fds).subspan(3));
+      // A request that took the chip back in time: real time goes on from there.
+      if (board.Now() < before) {
+        baseWall = SteadyClock::now();
+        baseClock = board.Now();
+      }
+    }
   }
   return 0;
 }

@@ -80,4 +80,19 @@ void RunToAddress(Session& s, std::uint32_t target, const std::string& status);
 // then on.
 void ContinueRun(Session& s);
 
+// Commands 38 and 39, on the simulated board only: back before the cog's last
+// instruction, or back to the latest instruction at one of the breakpoints (else
+// to the oldest state the board keeps), the whole chip as it was then. The
+// listing, the viewers and the registers show the stop there.
+void CommandStepBack(Session& s);
+void CommandRunBack(Session& s);
+enum class BackKind { Step, Run };
+// Where the cog went back to; `oldest`: a run back met no breakpoint.
+struct WentBack {
+  int pc = 0;
+  bool oldest = false;
+};
+// The same for every front end; the failure also goes to field 1.
+[[nodiscard]] Result<WentBack, std::string> GoBack(Session& s, BackKind kind);
+
 }  // namespace virk

@@ -72,6 +72,8 @@ const std::array<CommandEntry, CommandCount> Commands = {{
     {"", RecentFile4},
     {"Co&gs", CommandCogs},
     {"&Profile", CommandProfileColumn},
+    {"Step &Back", CommandStepBack},
+    {"Run Back", CommandRunBack},
 }};
 
 MenuEntry Menu(const char* text) { return {MenuEntry::Kind::Menu, text, -1}; }
@@ -122,6 +124,8 @@ const std::vector<MenuEntry>& MenuTree() {
       Separator(),
       Item(CmdRunToCursor),
       Item(CmdStepOut),
+      Item(CmdStepBack),
+      Item(CmdRunBack),
       Item(CmdRegisters),
       Item(CmdCogs),
       End(),
@@ -173,6 +177,8 @@ const std::vector<Shortcut>& Shortcuts() {
       {KeyF11, None, CmdUploadCode},
       {KeyF10, Control, CmdRunToCursor},
       {KeyF8, Shift, CmdStepOut},
+      {KeyF7, Shift, CmdStepBack},
+      {KeyF5, Shift, CmdRunBack},
       {KeyO, Control, CmdOpenSourceFile},
       {KeyQ, Control, CmdQuit},
   };

@@ -36,6 +36,8 @@ constexpr CaptionHint AppendedHints[] = {
     {CmdToggleWatchpoint, "\tShift+F9"},
     {CmdRunToCursor, "\tCtrl+F10"},
     {CmdStepOut, "\tShift+F8"},
+    {CmdStepBack, "\tShift+F7"},
+    {CmdRunBack, "\tShift+F5"},
     {CmdOpenSourceFile, "\tCtrl+O"},
     {CmdQuit, "\tCtrl+Q"},
 };
