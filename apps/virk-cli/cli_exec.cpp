@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "core/number_text.h"
 #include "debugger/mirror_reads.h"
+#include "session/event_scope.h"
 #include "session/exec/exec.h"
 #include "session/shell/shell.h"
 
@@ -71,6 +72,23 @@ VIRK_NAMED_COMMAND(SetAddress, CmdSetAddress)
 VIRK_NAMED_COMMAND(ClearBreakpoints, CmdClearBreakpoints)
 VIRK_NAMED_COMMAND(StepOut, CmdStepOut)
 #undef VIRK_NAMED_COMMAND
+
+// step-back, run-back: the simulated board takes the cog back; where it cannot, the
+// reason is an error.
+int Back(Context& ctx, BackKind kind) {
+  const EventScope scope(ctx.session);
+  if (!scope.Entered()) return ExitOk;
+  const auto went = GoBack(ctx.session, kind);
+  if (!went) {
+    ctx.err << "Error: " << went.error() << '\n';
+    return ExitFailed;
+  }
+  return ExitOk;
+}
+
+int StepBack(Context& ctx, Words&) { return Back(ctx, BackKind::Step); }
+
+int RunBack(Context& ctx, Words&) { return Back(ctx, BackKind::Run); }
 
 // toggle-bp [$ADDR], toggle-wp [$ADDR]: at the cog address when one is given, else
 // on the selected row as the menu command does.
@@ -187,6 +205,8 @@ VIRK_CLI_COMMAND("toggle-wp", ToggleWatchpoint, StepDone);
 VIRK_CLI_COMMAND("clear-bps", ClearBreakpoints, StepDone);
 VIRK_CLI_COMMAND("run-to", RunTo, StoppedCog);
 VIRK_CLI_COMMAND("step-out", StepOut, StoppedCog);
+VIRK_CLI_COMMAND("step-back", StepBack, StoppedCog);
+VIRK_CLI_COMMAND("run-back", RunBack, StoppedCog);
 VIRK_CLI_COMMAND("wait", Wait, Nothing);
 VIRK_CLI_COMMAND("state", State, StepDone);
 VIRK_CLI_COMMAND("cog", Cog, StepDone);

@@ -57,6 +57,7 @@ void Execution::Arm(const std::array<std::int32_t, CogLongs>& rowOfAddress, int 
 // What waits when a run begins answers nothing of it: a report that came after a Stop (the step
 // off a watchpoint was on its way) would end the run as soon as it began.
 void Execution::Run() {
+  stepOverFrom_.reset();
   runTarget_.reset();
   client_.Flush();
   RunOn();
@@ -69,12 +70,14 @@ void Execution::RunOn() {
 }
 
 void Execution::Step(StepKind kind) {
+  stepOverFrom_ = kind == StepKind::Over ? std::optional<int>(mirror_.programCounter) : std::nullopt;
   runTarget_.reset();
   stepMode_ = kind;
   StepInstruction();
 }
 
 void Execution::RunTo(std::uint32_t target) {
+  stepOverFrom_.reset();
   runTarget_ = target;
   client_.Flush();
   const auto pc = static_cast<std::uint32_t>(mirror_.programCounter);
@@ -90,6 +93,7 @@ void Execution::RunTo(std::uint32_t target) {
 }
 
 void Execution::Continue() {
+  stepOverFrom_.reset();
   runTarget_.reset();
   client_.Flush();
   // A breakpoint of the user's where the cog stands that the last dump does not show
@@ -104,6 +108,7 @@ void Execution::Continue() {
 }
 
 void Execution::Stop() {
+  stepOverFrom_.reset();
   (void)client_.Stop();
   state_ = ExecState::Stopped;
   (void)client_.Restart();
@@ -121,6 +126,7 @@ void Execution::Stop() {
 }
 
 void Execution::WentBack(int pc, int zBit, int c, StopReason reason) {
+  stepOverFrom_.reset();
   client_.Flush();
   breakpoints_.ClearTemporaries();
   resumeTarget_ = 0;
@@ -149,6 +155,7 @@ void Execution::WentBack(int pc, int zBit, int c, StopReason reason) {
 }
 
 void Execution::Reset() {
+  stepOverFrom_.reset();
   state_ = ExecState::Stopped;
   continueAfterStep_ = false;
 }
@@ -355,6 +362,7 @@ void Execution::Poll() {
 
 void Execution::Serve() {
   if (state_ != ExecState::WatchPause || Now() < deadline_) return;
+  stepOverFrom_.reset();
   stepMode_ = StepKind::Single;
   StepInstruction();
   state_ = ExecState::WatchStep;

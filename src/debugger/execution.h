@@ -120,6 +120,9 @@ class Execution {
   // `pc` with the flags given. The mirror reads the cog afresh, words planted in the past that
   // no breakpoint wants now go, and the stop is told as one there would be.
   void WentBack(int pc, int zBit, int c, StopReason reason);
+  // Where the last move began when it was a Step Over; none after any other move. Going back
+  // over a step over goes back over the routine it ran too.
+  [[nodiscard]] std::optional<int> StepOverFrom() const { return stepOverFrom_; }
 
   // Reads every complete report waiting (no more than was there at the start).
   void Poll();
@@ -153,6 +156,7 @@ class Execution {
   std::uint32_t resumeTarget_ = 0;
   // The target of the run to an address under way, for the reason of its stop.
   std::optional<std::uint32_t> runTarget_;
+  std::optional<int> stepOverFrom_;
   // Continue began with a step off a planted breakpoint: run on when it is done.
   bool continueAfterStep_ = false;
   std::int64_t deadline_ = 0;

@@ -30,7 +30,8 @@ std::optional<BoardAnswer> ParseAnswer(const std::vector<std::string>& lines) {
   const char* p = line.data();
   const char* end = line.data() + line.size();
   auto [afterPc, pcError] = std::from_chars(p, end, answer.pc, 16);
-  if (pcError != std::errc() || afterPc + 4 > end || afterPc[0] != ' ' || afterPc[2] != ' ') return std::nullopt;
+  if (pcError != std::errc() || afterPc + 4 > end || afterPc[0] != ' ' || afterPc[2] != ' ')
+    return std::nullopt;
   answer.zBit = afterPc[1] - '0';
   answer.c = afterPc[3] - '0';
   const std::string rest(afterPc + 4, end);
@@ -54,7 +55,10 @@ Result<WentBack, std::string> GoBack(Session& s, BackKind kind) {
   Execution& execution = s.debugger.execution;
   if (!execution.IsStopped()) return refuse("the cog runs");
   std::string request = kind == BackKind::Step ? "step-back" : "run-back";
-  if (kind == BackKind::Run) {
+  if (const std::optional<int> from = execution.StepOverFrom(); kind == BackKind::Step && from) {
+    // Back over the routine a step over ran: to where that step began.
+    request = "run-back $" + HexText(static_cast<std::uint32_t>(*from), 3);
+  } else if (kind == BackKind::Run) {
     // Where a run stops: every breakpoint of the user's, watchpoints too.
     for (const auto& [address, breakKind] : s.debugger.breakpoints.All())
       request += " $" + HexText(static_cast<std::uint32_t>(address), 3);
@@ -66,7 +70,8 @@ Result<WentBack, std::string> GoBack(Session& s, BackKind kind) {
   TargetMirror& mirror = s.debugger.mirror;
   s.listing.MarkAddressRow(s.lineMap, mirror.programCounter, s.shell.defaultRowColour);
   s.shell.cogAtStart = false;
-  const StopReason reason = kind == BackKind::Step || stop->oldest ? StopReason::Step : StopReason::Breakpoint;
+  const StopReason reason =
+      kind == BackKind::Step || stop->oldest ? StopReason::Step : StopReason::Breakpoint;
   execution.WentBack(stop->pc, stop->zBit, stop->c, reason);
   s.ui.SetStatus(StatusMessageField, stop->oldest ? std::string(what) + ": the oldest state kept" : what);
   return WentBack{stop->pc, stop->oldest};
