@@ -108,6 +108,8 @@ void Adapter::Dispatch(const Request& request) {
       {"stepIn", &Adapter::StepIn},
       {"stepOut", &Adapter::StepOut},
       {"pause", &Adapter::Pause},
+      {"stepBack", &Adapter::StepBack},
+      {"reverseContinue", &Adapter::ReverseContinue},
       {"restart", &Adapter::Restart},
       {"terminate", &Adapter::Terminate},
       {"disconnect", &Adapter::Disconnect},
@@ -151,7 +153,7 @@ void Adapter::Initialize(const Request& request) {
                     {"supportsConditionalBreakpoints", false},
                     {"supportsHitConditionalBreakpoints", false},
                     {"supportsEvaluateForHovers", true},
-                    {"supportsStepBack", false},
+                    {"supportsStepBack", true},
                     {"supportsSetExpression", false},
                     {"supportsExceptionInfoRequest", false},
                     {"exceptionBreakpointFilters", Json::array()}});
@@ -221,6 +223,12 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
           "\"lineRate\" takes a rate in bits a second (0: the fastest that works, 115200: none faster)"));
     plan.lineRate = static_cast<int>(rate);
   }
+  plan.kernel = StringArgument(args, "kernel");
+  if (!plan.kernel.empty() && plan.kernel != "native" && plan.kernel != "pasm" && plan.kernel != "auto")
+    return Failure("\"kernel\" takes native, pasm or auto, not \"" + Quoted(plan.kernel) + "\"");
+  if (!plan.kernel.empty() && !plan.simulated)
+    return Failure(
+        std::string("\"kernel\" goes with \"simulate\": a real board runs the kernel its program carries"));
   for (const auto& [name, given, chosen] :
        {std::tuple{"port", &port, &plan.port}, std::tuple{"board", &board, &plan.board}}) {
     if (given->empty()) continue;
@@ -268,7 +276,10 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
                  "; the simulator's own kernel runs the first org instead",
              "stderr");
     }
+    // The simulator's own kernel runs the source's first org itself: no kernel in an image.
+    if (plan.kernel == "native") boots = plan.path;
     s_.services.board = &board_;
+    board_.UseKernel(plan.kernel);
     if (!PutOnSimulatedBoard(s_, boots))
       return errors_.empty() ? std::string("the simulated board did not start") : errors_.back();
   } else {
@@ -548,6 +559,10 @@ void Adapter::ReportStopped(Reason reason, int address) {
   if (const auto it = breakpointIdAt_.find(address);
       reason == Reason::Breakpoint && it != breakpointIdAt_.end())
     body["hitBreakpointIds"] = Json::array({it->second});
+  if (holdingStops_) {
+    heldStops_.push_back(std::move(body));
+    return;
+  }
   Send(Event("stopped", std::move(body)));
 }
 

@@ -16,6 +16,7 @@
 #include "debugger/execution.h"
 #include "ports/simulated_board.h"
 #include "protocol.h"
+#include "session/exec/exec.h"
 #include "session/session.h"
 
 namespace virk::dap {
@@ -25,6 +26,8 @@ namespace virk::dap {
 class Board : public SimulatedBoard {
  public:
   virtual void Stop() = 0;
+  // The kernel the next start runs: native, pasm or auto; "" for virk-target's own choice.
+  virtual void UseKernel(const std::string& kind) { (void)kind; }
 };
 
 class Adapter final : public UiState::Observer, public Execution::Observer {
@@ -64,6 +67,7 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
     bool cdc = false;
     bool romLoad = false;  // "board": through the boot loader alone, without the second stage
     int lineRate = -1;     // "lineRate": the fastest line rate to ask the kernel for; -1: VIRK.ini's
+    std::string kernel;  // a simulated board's, as launch named it
   };
 
   struct LineBreakpoint {
@@ -97,6 +101,10 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   void StepIn(const Request& request);
   void StepOut(const Request& request);
   void Pause(const Request& request);
+  // Back in time on the simulated board (step_back_requests.cpp).
+  void StepBack(const Request& request);
+  void ReverseContinue(const Request& request);
+  void GoBack(const Request& request, BackKind kind);
   // Breakpoints (breakpoint_requests.cpp).
   void SetBreakpoints(const Request& request);
   void SetInstructionBreakpoints(const Request& request);
@@ -172,6 +180,9 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
   std::filesystem::path buildFolder_;
   // Where a step out under way ends; a logpoint on the way does not end it.
   std::optional<std::uint32_t> stepOutTarget_;
+  // While a request that stops the cog waits for its answer to go first: the stopped events.
+  bool holdingStops_ = false;
+  std::vector<Json> heldStops_;
   std::vector<std::string> errors_;  // "Error" boxes since the request began
 
   std::vector<LineBreakpoint> lineBreakpoints_;

@@ -43,7 +43,15 @@ class ChildBoard final : public dap::Board {
     return process_.Start(source);
   }
   std::optional<std::string> TakeEnding() override { return process_.TakeEnding(); }
+  std::optional<BoardCounterWait> CounterWait() override { return process_.CounterWait(); }
+  Result<std::vector<std::string>, std::string> Control(const std::string& request) override {
+    return process_.Control(request);
+  }
   void Stop() override { process_.Stop(); }
+  void UseKernel(const std::string& kind) override {
+    process_.SetOptions(kind.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"--kernel", kind});
+  }
 
  private:
   SimulatorProcess process_;

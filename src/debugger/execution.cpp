@@ -135,13 +135,19 @@ void Execution::WentBack(int pc, int zBit, int c, StopReason reason) {
   oneInstruction_ = false;
   state_ = ExecState::Stopped;
   DumpIntoMirror();
+  // As after a stop there: the user's breakpoints stand planted, and nothing else does (the past
+  // may have had temporaries, or a breakpoint stepped off).
   for (std::size_t a = 0; a < mirror_.cogImage.size(); ++a) {
     std::uint32_t& word = mirror_.cogImage[a];
-    if (word != BreakInstruction || breakpoints_.Has(static_cast<int>(a)) ||
-        mirror_.shadowTable[a] == BreakInstruction)
-      continue;
-    (void)client_.WriteLong(static_cast<int>(a), mirror_.shadowTable[a]);
-    word = mirror_.shadowTable[a];
+    const bool wanted = breakpoints_.Has(static_cast<int>(a));
+    if (wanted && word != BreakInstruction) {
+      mirror_.shadowTable[a] = word;
+      (void)client_.Plant(static_cast<int>(a));
+      word = BreakInstruction;
+    } else if (!wanted && word == BreakInstruction && mirror_.shadowTable[a] != BreakInstruction) {
+      (void)client_.WriteLong(static_cast<int>(a), mirror_.shadowTable[a]);
+      word = mirror_.shadowTable[a];
+    }
   }
   mirror_.programCounter = pc & (CogLongs - 1);
   BreakReport report;

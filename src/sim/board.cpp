@@ -35,8 +35,8 @@ class BoardWiring {
 
  protected:
   static std::string NoPast() {
-    return "the program's own kernel runs in the cog (--kernel pasm): only the simulator's own kernel goes "
-           "back";
+    return "the program's own kernel answers from the cog (--kernel pasm, or auto for a program that carries "
+           "it): only the simulator's own kernel (--kernel native) goes back";
   }
 };
 

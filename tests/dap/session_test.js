@@ -147,6 +147,59 @@ test('breakpoints, steps, variables, memory and disassembly on the simulated boa
   }
 });
 
+test('step back and reverse continue on the simulated board under its own kernel', async () => {
+  const dc = client();
+  await dc.start();
+  try {
+    const init = await dc.initializeRequest();
+    assert.strictEqual(init.body.supportsStepBack, true);
+    await Promise.all([
+      dc.waitForEvent('initialized')
+        .then(() => dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [{ line: Line.call }] }))
+        .then(() => dc.configurationDoneRequest()),
+      dc.launchRequest({ simulate: program, kernel: 'native' }),
+      stoppedAt(dc, 'breakpoint', Line.call),
+    ]);
+    await Promise.all([dc.stepInRequest({ threadId: 1 }), stoppedAt(dc, 'step', Line.sum)]);
+    await Promise.all([dc.stepInRequest({ threadId: 1 }), stoppedAt(dc, 'step', Line.loop)]);
+    let labels = await variables(dc, 'Labels');
+    assert.match(value(labels.list, 'total'), /^\$00000000 /);
+    // One instruction back at a time, the registers as they were.
+    await Promise.all([dc.stepBackRequest({ threadId: 1 }), stoppedAt(dc, 'step', Line.sum)]);
+    await Promise.all([dc.stepBackRequest({ threadId: 1 }), stoppedAt(dc, 'step', Line.call)]);
+    // Forward into the loop, then back to the breakpoint, then to the oldest state kept.
+    for (const line of [Line.sum, Line.loop, Line.loop + 1, Line.loop]) {
+      await Promise.all([dc.stepInRequest({ threadId: 1 }), stoppedAt(dc, 'step', line)]);
+    }
+    labels = await variables(dc, 'Labels');
+    assert.match(value(labels.list, 'total'), /^\$0000000A /);
+    await Promise.all([dc.reverseContinueRequest({ threadId: 1 }), stoppedAt(dc, 'breakpoint', Line.call)]);
+    labels = await variables(dc, 'Labels');
+    assert.match(value(labels.list, 'n'), /^\$0000000A /);
+    await Promise.all([
+      outputMatching(dc, /oldest state kept/),
+      dc.reverseContinueRequest({ threadId: 1 }),
+      stoppedAt(dc, 'step', Line.entry),
+    ]);
+    await assert.rejects(dc.stepBackRequest({ threadId: 1 }), /no earlier instruction is kept/);
+    await Promise.all([dc.terminateRequest({}), dc.waitForEvent('terminated')]);
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('step back on the program\'s own kernel says why it cannot', async () => {
+  const dc = client();
+  await dc.start();
+  try {
+    await dc.hitBreakpoint({ simulate: program, kernel: 'pasm' }, { path: program, line: Line.call });
+    await assert.rejects(dc.stepBackRequest({ threadId: 1 }), /--kernel native/);
+    await Promise.all([dc.terminateRequest({}), dc.waitForEvent('terminated')]);
+  } finally {
+    await dc.stop();
+  }
+});
+
 // The outputs and stopped events in the order they came, and the answers to
 // requests sent along the way among them.
 function record(dc) {
@@ -261,6 +314,8 @@ test('a launch that cannot start says why', async () => {
     await dc.initializeRequest();
     await assert.rejects(dc.launchRequest({ simulate: 'no-such-file.spin', cwd: sourceDir }), /not found/i);
     await assert.rejects(dc.launchRequest({}), /simulate/);
+    await assert.rejects(dc.launchRequest({ simulate: program, kernel: 'fast' }), /native, pasm or auto/);
+    await assert.rejects(dc.launchRequest({ port: '/dev/null', source: program, kernel: 'native' }), /goes with "simulate"/);
     await assert.rejects(dc.customRequest('frobnicate'), /unknown request 'frobnicate'/);
   } finally {
     await dc.stop();

@@ -24,12 +24,14 @@ Simulated Simulate(const TempDir& dir, const std::string& source, const std::str
 
 // The moves of the stepping session, in its order: single steps through moves, the loop's
 // jumps and the WAITCNT carried out as a NOP, steps over a CALL (one over the routine, one that
-// goes in), the RET and a jump through a register.
+// goes in), the RET and a jump through a register; one of them stands on a breakpoint.
 TEST(StepBack, AfterEveryStepGivesTheDumpOfTheStopBeforeIt) {
   TempDir dir;
-  std::vector<std::string> moves(10, "step");
+  std::vector<std::string> moves(9, "step");
   for (const char* move : {"step-over", "step-over", "step", "step", "step", "step"}) moves.push_back(move);
-  std::string script;
+  // A breakpoint on the loop, planted by the first step (the mov): the steps meet it and step
+  // off it.
+  std::string script = "toggle-bp $00D\nstep\nwait\n";
   for (const std::string& move : moves)
     script += "dump\nstate\n" + move + "\nwait\nstep-back\ncheck-mirror\ndump\nstate\n" + move + "\nwait\n";
   script += "dump\nstate\n";
@@ -42,10 +44,7 @@ TEST(StepBack, AfterEveryStepGivesTheDumpOfTheStopBeforeIt) {
     const StateBlock& before = run.out.states[2 * i];
     const StateBlock& back = run.out.states[2 * i + 1];
     EXPECT_EQ(back.pc, before.pc);
-    // Before the first stop, field 0 still tells the load.
-    if (i > 0) {
-      EXPECT_EQ(back.field0, before.field0);
-    }
+    EXPECT_EQ(back.field0, before.field0);
     EXPECT_EQ(back.field1, "Step Back");
     EXPECT_EQ(back.runState, 0);
     const auto& was = run.out.cogs[2 * i].words;
