@@ -37,6 +37,7 @@
 #include "platform/qt/register_viewer_window.h"
 #include "platform/qt/status_fields.h"
 #include "platform/serial/termios_serial.h"
+#include "session/event_scope.h"
 #include "session/exec/exec.h"
 #include "session/link/link.h"
 #include "session/session.h"
@@ -211,6 +212,90 @@ TEST_F(ExecGui, F8StepsAndF7StepsOverACall) {
   EXPECT_EQ(s.debugger.mirror.cogImage[Calls], 1u);
   EXPECT_EQ(Field(StatusMessageField), "Break");
   EXPECT_EQ(Cell(CallWz, Qt::DisplayRole).toString().left(4), "013 ");
+}
+
+// On a real board's link nothing keeps the past: Step Back and Run Back are greyed out and say
+// why, and their keys do nothing.
+TEST_F(ExecGui, StepBackAndRunBackAreGreyedOutWithATipOnARealBoard) {
+  Load(e2e::LoopProgram);
+  SelectOrgRow();
+  for (const int command : {CmdStepBack, CmdRunBack}) {
+    EXPECT_FALSE(Main().Action(command)->isEnabled()) << command;
+    EXPECT_EQ(Main().Action(command)->toolTip().toStdString(), NoPastOnARealBoard) << command;
+  }
+  EXPECT_EQ(Main().Action(CmdStepBack)->text(), "Step &Back\tShift+F7");
+  EXPECT_EQ(Main().Action(CmdRunBack)->text(), "Run Back\tShift+F5");
+  const QString before = Field(StatusMessageField);
+  Key(Qt::Key_F7, Qt::ShiftModifier);
+  EXPECT_EQ(Field(StatusMessageField), before);
+}
+
+// On the simulated board Shift+F7 takes the cog back one instruction and Shift+F5 back to the
+// breakpoint; the listing, field 0 and the registers window show the stop there as it was.
+TEST_F(ExecGui, ShiftF7StepsBackAndShiftF5RunsBackOnTheSimulatedBoard) {
+  using namespace e2e::loop;
+  setenv("VIRK_TARGET", VIRK_BINARY_DIR "/apps/virk-target/virk-target", 1);
+  source = e2e::LoopProgram;
+  front = std::make_unique<qt::QtFrontEnd>(s);
+  front->Start();
+  SimulatorProcess board;
+  board.SetOptions({"--kernel", "native"});
+  ASSERT_TRUE(StartSimulatedSession(s, board, dir.Write("prog.spin", source)));
+  front->Windows().Activate(MainWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  Main().Action(CmdRegisters)->trigger();
+  auto* window = front->Windows().Frame(RegisterViewer)->findChild<qt::RegisterViewerWindow*>();
+  ASSERT_NE(window, nullptr);
+  QAbstractItemModel* rows = window->List()->model();
+  // Every value the window shows but CNT's, which goes on.
+  const auto registers = [rows] {
+    std::vector<QString> texts;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+      if (rows->index(row, 0).data().toString() == "CNT") continue;
+      for (int column = 1; column < 3; ++column) texts.push_back(rows->index(row, column).data().toString());
+    }
+    return texts;
+  };
+  front->Windows().Activate(MainWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  SelectOrgRow();  // any event shows what the cog and the board can do
+  EXPECT_TRUE(Main().Action(CmdStepBack)->isEnabled());
+  EXPECT_NE(Main().Action(CmdStepBack)->toolTip().toStdString(), NoPastOnARealBoard);
+
+  // The registers window comes to the front with each stop: the keys go to window 0 again.
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    front->Windows().Activate(MainWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    Key(key, modifiers);
+  };
+  ClickAddress("add ");
+  press(Qt::Key_F9);
+  press(Qt::Key_F5);  // to the add, round 1
+  ASSERT_TRUE(WaitStopped());
+  press(Qt::Key_F8);  // the add
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(s.debugger.mirror.programCounter, Djnz);
+  const QString field0 = Field(StatusAddressField);
+  const std::vector<QString> shown = registers();
+  const std::vector<int> current = CurrentRows();
+  press(Qt::Key_F8);  // the DJNZ back to the add, round 2
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(s.debugger.mirror.programCounter, Loop);
+
+  press(Qt::Key_F7, Qt::ShiftModifier);  // back before the DJNZ
+  EXPECT_EQ(Field(StatusMessageField), "Step Back");
+  EXPECT_EQ(s.debugger.mirror.programCounter, Djnz);
+  EXPECT_EQ(Field(StatusAddressField), field0);
+  EXPECT_EQ(registers(), shown);
+  EXPECT_EQ(CurrentRows(), current);
+
+  press(Qt::Key_F5, Qt::ShiftModifier);  // back to the breakpoint of round 1
+  EXPECT_EQ(Field(StatusMessageField), "Run Back");
+  EXPECT_EQ(s.debugger.mirror.programCounter, Loop);
+  EXPECT_EQ(CurrentRows(), std::vector<int>{RowOfAddress(Loop)});
+  EXPECT_EQ(s.debugger.mirror.cogImage[Count], 0u);
+  CloseLink(s);
+  unsetenv("VIRK_TARGET");
 }
 
 // Debug > Main RAM Viewer after a load shows hub RAM as it is, read from the board,
