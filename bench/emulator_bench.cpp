@@ -257,12 +257,41 @@ void BM_BoardRunning(benchmark::State& state) {
   // About five instructions in 24 clocks: four of 4 clocks and a hub access that meets its slot.
   state.counters["instructions/s"] = benchmark::Counter(clocks * 5 / 24, benchmark::Counter::kIsRate);
   const auto kept = board->Past();
-  const double perState = kept.states > 0 ? static_cast<double>(kept.bytes) / static_cast<double>(kept.states) : 0;
+  const double perState =
+      kept.states > 0 ? static_cast<double>(kept.bytes) / static_cast<double>(kept.states) : 0;
   state.counters["state_KB"] = perState / 1e3;
   // States kept per second of the chip while the cog runs, and the memory they take then.
   const double perSecond = Clock / static_cast<double>(options.history.interval);
   state.counters["MB/chip_s"] = kept.states > 0 ? perState * perSecond / 1e6 : 0;
 }
 BENCHMARK(BM_BoardRunning)->Arg(0)->Arg(64);
+
+// A step back after the debugged cog ran freely and was stopped: the chip runs again from the
+// newest state kept before the stop, one instruction of the cog at a time, up to 2^21 clocks.
+void BM_StepBackAfterARun(benchmark::State& state) {
+  virk::sim::LoadedProgram program;
+  const std::uint32_t code[] = {
+      Word(ADD, WR | WZ | WC, 40, 41), Word(XOR, WR | IMM, 41, 0x55), Word(RDLONG, WR, 45, 100),
+      Word(WRLONG, 0, 40, 100),        Word(DJNZ, WR | IMM, 47, 12),
+  };
+  std::copy(std::begin(code), std::end(code), program.cog.begin() + 12);
+  program.cog[100] = 0x100;
+  virk::sim::BoardOptions options;
+  options.history.limit = 256;
+  auto board = std::move(*virk::sim::Board::Running(program, options));
+  board->Receive(virk::EncodeKernelCommand(virk::KernelLetter::Run, 12), 0);
+  // Stopped three quarters of the way through an interval: the longest replays come at once.
+  const std::uint64_t stopAt = board->Now() + 7 * options.history.interval / 4;
+  while (board->Now() < stopAt) {
+    (void)board->RunUntil(std::min(stopAt, board->Now() + (1u << 20)));
+    board->Service(0);
+  }
+  const std::uint8_t stop = static_cast<std::uint8_t>(virk::ControlByte::Stop);
+  board->Receive(std::span(&stop, 1), 0);
+  for (auto _ : state) {
+    if (!board->StepBack()) state.SkipWithError("the step back failed");
+  }
+}
+BENCHMARK(BM_StepBackAfterARun)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

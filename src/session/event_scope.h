@@ -6,7 +6,8 @@
 namespace virk {
 
 // Why the commands of the past are greyed out on a real board.
-inline constexpr const char* NoPastOnARealBoard = "Only the simulated board keeps the past (File > Simulate...)";
+inline constexpr const char* NoPastOnARealBoard =
+    "Only the simulated board keeps the past (File > Simulate...)";
 
 // What the cog is doing as window 0 shows it, and the commands that cannot act in
 // that state greyed out: stepping while it runs; stopping while it stands where a

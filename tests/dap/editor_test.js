@@ -257,7 +257,7 @@ test('the extension\'s schema knows every field launch and attach take', () => {
   const manifest = JSON.parse(fs.readFileSync(path.join(sourceDir, 'editors', 'vscode', 'package.json'), 'utf8'));
   const attributes = manifest.contributes.debuggers[0].configurationAttributes;
   assert.deepStrictEqual(Object.keys(attributes.launch.properties).sort(),
-                         ['board', 'cdc', 'cwd', 'lineRate', 'port', 'romLoad', 'simulate', 'source', 'stopOnEntry']);
+                         ['board', 'cdc', 'cwd', 'kernel', 'lineRate', 'port', 'romLoad', 'simulate', 'source', 'stopOnEntry']);
   assert.deepStrictEqual(Object.keys(attributes.attach.properties).sort(),
                          ['cdc', 'cwd', 'lineRate', 'port', 'source', 'stopOnEntry']);
   for (const kind of ['launch', 'attach'])
