@@ -2,6 +2,8 @@
 // cog runs, and the run from them played again.
 #include "sim/history.h"
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -131,6 +133,31 @@ struct Board {
   std::mt19937 random{7};
   std::uniform_int_distribution<std::uint64_t> slice{0, 3000};
 };
+
+// A copy of the whole chip runs on as the chip did from there: Spin cogs (their interpreter's
+// registers), PASM drivers and the mailboxes between them, in slices of other lengths.
+TEST(History, ARestoredChipRunsOnAsTheChipDid) {
+  std::ifstream in(VIRK_SOURCE_DIR "/../shared/spin-tests/s13_mailbox.binary", std::ios::binary);
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(image.empty());
+  const auto program = LoadSpinImage(image, SpinImageKind::Binary, {});
+  ASSERT_TRUE(program) << program.error();
+  Propeller chip;
+  chip.LoadHub(program->hub);
+  chip.SetClock(program->clockFrequency, program->clockMode);
+  chip.Boot();
+  (void)chip.RunUntil(80'000);
+  ASSERT_TRUE(chip.Mode(0) == CogMode::Spin);
+  const auto kept = chip.Snapshot();
+  (void)chip.RunUntil(400'000);
+  const ChipState straight = StateOf(chip);
+  chip.Restore(*kept);
+  EXPECT_EQ(chip.Now(), 80'000u);
+  std::mt19937 random{3};
+  while (chip.Now() < 400'000)
+    (void)chip.RunUntil(std::min<std::uint64_t>(400'000, chip.Now() + 1 + random() % 5000));
+  EXPECT_TRUE(StateOf(chip) == straight);
+}
 
 TEST(History, AStepBackAfterEachStepGivesTheStopBeforeIt) {
   Board b;
