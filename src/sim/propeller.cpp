@@ -18,26 +18,6 @@ std::uint32_t ClockMultiplier(std::uint8_t mode) {
 
 }  // namespace
 
-Propeller::Propeller() {
-  for (std::size_t i = 0; i < CogCount; ++i) {
-    cogs_[i] = OwnedCopy(std::make_unique<Cog>(static_cast<int>(i), *this));
-    spin_[i] = OwnedCopy(std::make_unique<spin::Interpreter>(*cogs_[i]));
-  }
-  FillRom(std::span(hub_).subspan(HubRamBytes));
-}
-
-std::unique_ptr<Propeller> Propeller::Snapshot() const {
-  return std::unique_ptr<Propeller>(new Propeller(*this));
-}
-
-void Propeller::SnapshotInto(Propeller& snapshot) const { snapshot = *this; }
-
-void Propeller::Restore(const Propeller& snapshot) {
-  PinWatcher watcher = std::move(pinWatcher_);
-  *this = snapshot;
-  pinWatcher_ = std::move(watcher);
-}
-
 void Propeller::LoadHub(std::span<const std::uint8_t> image) {
   std::fill_n(hub_.begin(), HubRamBytes, std::uint8_t{0});
   std::copy_n(image.begin(), std::min<std::size_t>(image.size(), HubRamBytes), hub_.begin());
@@ -503,6 +483,28 @@ void Propeller::OutputsChanged(int, std::uint64_t now) {
     if (Emulated(id)) cogs_[static_cast<std::size_t>(id)]->PinsChanged(now, before);
   }
   notifying_ = false;
+}
+
+// Kept apart from the scheduler above: where RunUntil's code lies measurably changes how fast it
+// runs.
+Propeller::Propeller() {
+  for (std::size_t i = 0; i < CogCount; ++i) {
+    cogs_[i] = OwnedCopy(std::make_unique<Cog>(static_cast<int>(i), *this));
+    spin_[i] = OwnedCopy(std::make_unique<spin::Interpreter>(*cogs_[i]));
+  }
+  FillRom(std::span(hub_).subspan(HubRamBytes));
+}
+
+std::unique_ptr<Propeller> Propeller::Snapshot() const {
+  return std::unique_ptr<Propeller>(new Propeller(*this));
+}
+
+void Propeller::SnapshotInto(Propeller& snapshot) const { snapshot = *this; }
+
+void Propeller::Restore(const Propeller& snapshot) {
+  PinWatcher watcher = std::move(pinWatcher_);
+  *this = snapshot;
+  pinWatcher_ = std::move(watcher);
 }
 
 }  // namespace virk::sim
