@@ -21,8 +21,9 @@ inline void ShowCogActivity(Session& s) {
   for (const int command : {CmdRun, CmdStep, CmdStepOver, CmdStepOut, CmdRunToCursor, CmdSetAddress})
     s.ui.SetEnabled(command, !running);
   s.ui.SetEnabled(CmdStop, running || (linked && !shell.cogAtStart));
-  // Only a simulated board keeps the past.
-  const bool simulated = s.services.board != nullptr;
+  // Only a simulated board keeps the past, while the link goes to it.
+  const bool simulated =
+      s.services.board && linked && !shell.simulatorPort.empty() && s.state.comPort == shell.simulatorPort;
   for (const int command : {CmdStepBack, CmdRunBack}) {
     s.ui.SetEnabled(command, simulated && !running);
     s.ui.SetTip(command, simulated ? "" : NoPastOnARealBoard);

@@ -8,6 +8,7 @@
 
 #include "sim/bus.h"
 #include "sim/lookahead.h"
+#include "sim/owned_copy.h"
 
 namespace virk::sim {
 
@@ -546,7 +547,7 @@ class alignas(64) Cog {
   // The FenceBits of the fences an access meets, by its HubAccess: reads only meet writes.
   std::array<std::uint64_t, 2> fenceBits_{};
   // While counting: the counts, and where and when the instruction under way began.
-  std::unique_ptr<Profile> profile_;
+  OwnedCopy<Profile> profile_;  // a snapshot of the chip keeps the counts too
   std::uint32_t profilePc_ = 0;
   std::uint64_t profileFrom_ = 0;
 };

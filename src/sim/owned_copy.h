@@ -27,8 +27,16 @@ class OwnedCopy {
   OwnedCopy& operator=(OwnedCopy&&) noexcept = default;
   ~OwnedCopy() = default;
 
+  OwnedCopy& operator=(std::unique_ptr<T> object) {
+    object_ = std::move(object);
+    return *this;
+  }
+
   T& operator*() const { return *object_; }
   T* operator->() const { return object_.get(); }
+  T* get() const { return object_.get(); }
+  explicit operator bool() const { return object_ != nullptr; }
+  void reset() { object_.reset(); }
 
  private:
   std::unique_ptr<T> object_;

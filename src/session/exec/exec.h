@@ -80,7 +80,7 @@ void RunToAddress(Session& s, std::uint32_t target, const std::string& status);
 // then on.
 void ContinueRun(Session& s);
 
-// Commands 38 and 39, on the simulated board only: back before the cog's last
+// Commands 40 and 41, on the simulated board only: back before the cog's last
 // instruction, or back to the latest instruction at one of the breakpoints (else
 // to the oldest state the board keeps), the whole chip as it was then. The
 // listing, the viewers and the registers show the stop there.

@@ -50,8 +50,9 @@ Result<WentBack, std::string> GoBack(Session& s, BackKind kind) {
     s.ui.SetStatus(StatusMessageField, std::string(what) + ": " + why);
     return Failure{why};
   };
-  if (!s.services.board) return refuse(NoPastOnARealBoard);
   if (RefusedForLostLink(s)) return Failure{std::string("no link")};
+  if (!s.services.board || s.shell.simulatorPort.empty() || s.state.comPort != s.shell.simulatorPort)
+    return refuse(NoPastOnARealBoard);
   Execution& execution = s.debugger.execution;
   if (!execution.IsStopped()) return refuse("the cog runs");
   std::string request = kind == BackKind::Step ? "step-back" : "run-back";
