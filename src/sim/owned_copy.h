@@ -34,9 +34,11 @@ class OwnedCopy {
 
   T& operator*() const { return *object_; }
   T* operator->() const { return object_.get(); }
-  T* get() const { return object_.get(); }
   explicit operator bool() const { return object_ != nullptr; }
+  // NOLINTBEGIN(readability-identifier-naming): std::unique_ptr's names, which it stands in for.
+  T* get() const { return object_.get(); }
   void reset() { object_.reset(); }
+  // NOLINTEND(readability-identifier-naming)
 
  private:
   std::unique_ptr<T> object_;
