@@ -541,7 +541,7 @@ class alignas(64) Cog {
   StateOfLimits LimitsState() const { return {time, wait_, trapBelow != 0}; }
   mutable StateOfLimits limitsState_;
   // Kept apart: its looks are large and seldom read, the members around it are read all the time.
-  std::unique_ptr<HubLook> codeLook_ = std::make_unique<HubLook>();
+  OwnedCopy<HubLook> codeLook_{std::make_unique<HubLook>()};  // a snapshot of the chip keeps it too
   // Bytes other cogs wait to reach at slots before this cog's run goes past hubHorizon.
   std::span<const HubLimits* const> fenceSources_;
   // The FenceBits of the fences an access meets, by its HubAccess: reads only meet writes.
