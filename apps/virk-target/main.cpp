@@ -51,14 +51,14 @@ constexpr virk::apps::ProgramText Program{
     "                     pulse ($F9) after 50 ms of silence on the line resets the board\n"
     "  --eeprom-fault WHAT  with --boot: the EEPROM fails to program or to verify\n"
     "  --history N        keep N states of the whole chip for a step back (default 256, about\n"
-    "                     140 KB each; 0 keeps none): one before every command that changes the\n"
+    "                     180 KB each; 0 keeps none): one before every command that changes the\n"
     "                     chip and one every 2^21 clocks while the debugged cog runs; the oldest\n"
     "                     go first. Only under the simulator's own kernel\n"
     "  --run-for MS       boot PROGRAM, run MS milliseconds of simulated time and exit\n"
     "  --dump-hub FILE    after --run-for, write the 32 KB of hub RAM to FILE\n",
     "Numbers are decimal, or hexadecimal with 0x or $.\n"};
 
-// States of the whole chip kept for a step back: about 36 MB.
+// States of the whole chip kept for a step back: about 47 MB.
 constexpr std::size_t DefaultHistory = 256;
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/lookahead.h"
+
 namespace virk::sim {
 
 namespace {
@@ -48,7 +50,8 @@ void History::Keep(std::optional<KernelLetter> letter, std::uint32_t argument) {
 }
 
 std::size_t History::Bytes() const {
-  return marks_.size() * (sizeof(Mark) + sizeof(Propeller) + CogCount * sizeof(Cog) +
+  // The cogs' kept looks live beside them; a profile, while one is counted, comes on top.
+  return marks_.size() * (sizeof(Mark) + sizeof(Propeller) + CogCount * (sizeof(Cog) + sizeof(HubLook)) +
                           CogCount * sizeof(spin::Interpreter) + sizeof(DebugKernel));
 }
 
