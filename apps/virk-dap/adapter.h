@@ -67,7 +67,6 @@ class Adapter final : public UiState::Observer, public Execution::Observer {
     bool cdc = false;
     bool romLoad = false;  // "board": through the boot loader alone, without the second stage
     int lineRate = -1;     // "lineRate": the fastest line rate to ask the kernel for; -1: VIRK.ini's
-    std::string kernel;  // a simulated board's, as launch named it
     std::string kernel;    // a simulated board's, as launch named it
   };
 

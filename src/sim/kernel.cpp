@@ -139,6 +139,8 @@ void DebugKernel::Replay(KernelLetter letter, std::uint32_t argument) {
   }
 }
 
+// The line's rate and what waits to be sent stay as they are: they belong to the host's end of
+// the line, which does not go back.
 void DebugKernel::RestoreFrom(const DebugKernel& saved) {
   debugCog_ = saved.debugCog_;
   start_ = saved.start_;

@@ -54,14 +54,8 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
             "-\n"
             "  COG RAM &Viewer\n  &Main RAM Viewer\n  &Pin Viewer\n* Viewers always on &Top\n"
             "-\n"
-            "  Run to &Cursor	Ctrl+F10
-  Step O&ut	Shift+F8
-"
-            "  Step &Back	Shift+F7
-  Run Back	Shift+F5
-  &Registers
-  Co&gs
-"
+            "  Run to &Cursor\tCtrl+F10\n  Step O&ut\tShift+F8\n"
+            "  Step &Back\tShift+F7\n  Run Back\tShift+F5\n  &Registers\n  Co&gs\n"
             "]\n"
             "[&COM\n"
             "  &Com Port\no Com &Open/Close\n  Load into &Chip...\n-\no CDC &Mode\n* &Auto Mode\n"
