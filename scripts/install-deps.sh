@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   libx11-dev libxtst-dev
   xvfb openbox x11-utils xdotool imagemagick fonts-dejavu-core
-  lintian desktop-file-utils poppler-utils
+  lintian desktop-file-utils poppler-utils gtkwave
   nodejs
   emacs-nox elpa-dap-mode
   g++-mingw-w64-x86-64-posix googletest wine wine64 zip

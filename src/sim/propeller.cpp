@@ -453,15 +453,32 @@ void Propeller::ApplyPendingSelfAction(int id) {
   }
 }
 
+void Propeller::RecordPins(PinRecorder* recorder) {
+  recorder_ = recorder;
+  if (recorder_ != nullptr) recorder_->Begin(now_, Levels());
+}
+
+PinLevels Propeller::Levels() const {
+  PinLevels levels;
+  levels.inputs = externalInputs_;
+  for (int id = 0; id < CogCount; ++id) {
+    const auto i = static_cast<std::size_t>(id);
+    if (modes_[i] == CogMode::Off) continue;
+    levels.out[i] = cogs_[i]->PinOutputs();
+    levels.dir[i] = cogs_[i]->Directions();
+  }
+  return levels;
+}
+
 bool Propeller::PinsWatched(int cog) const {
-  if (pinWatcher_) return true;
+  if (pinWatcher_ || recorder_ != nullptr) return true;
   for (int id = 0; id < CogCount; ++id) {
     if (id != cog && Emulated(id) && cogs_[static_cast<std::size_t>(id)]->SamplesPins()) return true;
   }
   return false;
 }
 
-void Propeller::OutputsChanged(int, std::uint64_t now) {
+void Propeller::OutputsChanged(int cog, std::uint64_t now) {
   std::uint32_t out = 0;
   std::uint32_t dir = 0;
   for (int id = 0; id < CogCount; ++id) {
@@ -470,6 +487,11 @@ void Propeller::OutputsChanged(int, std::uint64_t now) {
     dir |= cogs_[static_cast<std::size_t>(id)]->Directions();
   }
   const std::uint32_t pins = out | (externalInputs_ & ~dir);
+  if (recorder_ != nullptr) [[unlikely]] {
+    const Cog* source = cog >= 0 ? cogs_[static_cast<std::size_t>(cog)].get() : nullptr;
+    recorder_->Note({now, static_cast<std::int8_t>(cog), source ? source->PinOutputs() : externalInputs_,
+                     source ? source->Directions() : 0});
+  }
   if (pins == pins_) return;
   const std::uint32_t before = pins_;
   pins_ = pins;

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/pin_record.h"
 #include "sim/bus.h"
 #include "sim/cog.h"
 #include "sim/owned_copy.h"
+#include "sim/pin_recorder.h"
 #include "sim/spin/interpreter.h"
 
 namespace virk::sim {
@@ -123,6 +125,11 @@ class Propeller final : public CogBus {
   // Called with the pins' levels and the clock whenever they change (a serial line at the pins).
   using PinWatcher = std::function<void(std::uint32_t pins, std::uint64_t now)>;
   void WatchPins(PinWatcher watcher) { pinWatcher_ = std::move(watcher); }
+  // Tells `recorder` (none: nobody) every change of what a cog drives or the outside holds, from
+  // the levels now on. While one records, outputs change on time even where nobody reads them.
+  void RecordPins(PinRecorder* recorder);
+  // What each cog drives and the outside holds now.
+  [[nodiscard]] PinLevels Levels() const;
 
   std::vector<ChipEvent> TakeEvents();
 
@@ -191,6 +198,7 @@ class Propeller final : public CogBus {
   std::uint32_t externalInputs_ = 0;
   std::uint32_t pins_ = 0;
   PinWatcher pinWatcher_;
+  PinRecorder* recorder_ = nullptr;
   bool notifying_ = false;
   std::uint32_t clockFrequency_ = 80'000'000;
   std::uint32_t xinFrequency_ = 5'000'000;
