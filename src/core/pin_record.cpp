@@ -27,8 +27,9 @@ void ApplyChange(PinLevels& levels, const PinChange& change) {
 
 PinLevels LevelsAt(const PinRecord& record, std::uint64_t clock) {
   PinLevels levels = record.first;
-  const auto last = std::upper_bound(record.changes.begin(), record.changes.end(), clock,
-                                     [](std::uint64_t c, const PinChange& change) { return c < change.clock; });
+  const auto last =
+      std::upper_bound(record.changes.begin(), record.changes.end(), clock,
+                       [](std::uint64_t c, const PinChange& change) { return c < change.clock; });
   for (auto it = record.changes.begin(); it != last; ++it) ApplyChange(levels, *it);
   return levels;
 }

@@ -13,7 +13,7 @@ namespace {
 
 bool NamesAPin(std::string_view name) {
   if (name.find("PIN") != std::string_view::npos) return true;
-  constexpr std::array<std::string_view, 10> Signals = {"LED", "TX", "RX", "SDA", "SCL",
+  constexpr std::array<std::string_view, 10> Signals = {"LED", "TX", "RX",   "SDA",  "SCL",
                                                         "SCK", "CS", "MOSI", "MISO", "CLK"};
   for (const std::string_view signal : Signals) {
     if (name == signal) return true;

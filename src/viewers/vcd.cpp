@@ -110,7 +110,8 @@ std::string VcdText(const PinRecord& record, const PinNames& names) {
     // Every change of one clock makes one step: the pins show where the clock leaves them.
     const std::uint64_t clock = record.changes[i].clock;
     const PinLevels before = levels;
-    for (; i < record.changes.size() && record.changes[i].clock == clock; ++i) ApplyChange(levels, record.changes[i]);
+    for (; i < record.changes.size() && record.changes[i].clock == clock; ++i)
+      ApplyChange(levels, record.changes[i]);
     if (levels == before) continue;
     if (clock != last) stamp(clock);
     last = clock;

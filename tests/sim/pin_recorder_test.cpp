@@ -1,11 +1,12 @@
 // The pin record: what the chip tells the recorder as its cogs run, and the recorder's bound.
-#include <gtest/gtest.h>
+#include "sim/pin_recorder.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "asm/assembler.h"
-#include "sim/pin_recorder.h"
 #include "sim/propeller.h"
 
 namespace virk::sim::test {
@@ -149,7 +150,8 @@ TEST(PinRecorder, OutsideLevelsShowOnlyOnPinsNoCogDrives) {
   Propeller chip;
   PinRecorder recorder(10);
   chip.RecordPins(&recorder);
-  chip.StartCog(0, Assembled("        org 0\n        mov dira, #1\n        mov outa, #0\nloop    jmp #loop\n"), 0, 0);
+  chip.StartCog(
+      0, Assembled("        org 0\n        mov dira, #1\n        mov outa, #0\nloop    jmp #loop\n"), 0, 0);
   chip.RunUntil(100);
   chip.SetExternalInputs(0x3);
   const PinRecord record = recorder.Record(chip.Now(), 0);
