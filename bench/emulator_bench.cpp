@@ -1,11 +1,13 @@
 // Emulated cog instructions per second, as virk-target --fast runs them (a real cog: 20 million at
 // 80 MHz), and how much faster than the chip a program of Spin and PASM cogs runs.
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "link/protocol.h"
 #include "sim/board.h"
+#include "sim/pin_recorder.h"
 #include "sim/propeller.h"
 
 namespace {
@@ -293,5 +295,51 @@ void BM_StepBackAfterARun(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepBackAfterARun)->Unit(benchmark::kMillisecond)->Iterations(20);
+// A cog that toggles P16 every `half` clocks beside the hash-style hub traffic of a second cog,
+// with the pin record off (0) or on (1), as virk-target --record-pins runs it. Reports the speed
+// against the chip and the record's growth in bytes per second of the chip's time.
+void BM_BlinkRecorded(benchmark::State& state) {
+  const auto half = static_cast<std::uint32_t>(state.range(0));
+  const bool record = state.range(1) != 0;
+  constexpr std::uint32_t Dira = 0x1F6, Outa = 0x1F4, Cnt = 0x1F1, WAITCNT = 0b111110;
+  virk::sim::Propeller chip;
+  auto recorder = std::make_unique<virk::sim::PinRecorder>(1'000'000);
+  if (record) chip.RecordPins(recorder.get());
+  std::vector<std::uint32_t> blink;
+  if (half <= 8) {
+    // XOR OUTA and the jump back: a change every 8 clocks, the most a cog makes.
+    blink = {Word(MOV, WR, Dira, 20), Word(XOR, WR, Outa, 20), Word(JMP, IMM, 0, 1)};
+  } else {
+    blink = {Word(MOV, WR, Dira, 20),   Word(MOV, WR, 22, Cnt),  Word(ADD, WR, 22, 21),
+             Word(WAITCNT, WR, 22, 21), Word(XOR, WR, Outa, 20), Word(JMP, IMM, 0, 3)};
+  }
+  blink.resize(23, 0);
+  blink[20] = 1u << 16;
+  blink[21] = half;
+  chip.StartCog(1, blink, 0, 0);
+  std::vector<std::uint32_t> worker = {Word(RDLONG, WR, 20, 30),      Word(ADD, WR | IMM, 20, 1),
+                                       Word(WRLONG, 0, 20, 30),       Word(ADD, WR | WZ | WC, 40, 41),
+                                       Word(XOR, WR | IMM, 41, 0x55), Word(JMP, IMM, 0, 0)};
+  worker.resize(31, 0);
+  worker[30] = 0x1000;
+  chip.StartCog(2, worker, 0, 0);
+  std::uint64_t changes = 0;
+  for (auto _ : state) {
+    chip.RunUntil(chip.Now() + (1u << 22));
+    changes = recorder->Size() + recorder->Dropped();
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(chip.Now()) / Clock, benchmark::Counter::kIsRate);
+  state.counters["record_bytes_per_chip_s"] =
+      static_cast<double>(changes * sizeof(virk::PinChange)) / (static_cast<double>(chip.Now()) / Clock);
+}
+// Every 8 clocks (10 million changes a second of the chip), 1 kHz and 1 Hz.
+BENCHMARK(BM_BlinkRecorded)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({40'000, 0})
+    ->Args({40'000, 1})
+    ->Args({40'000'000, 0})
+    ->Args({40'000'000, 1});
 
 }  // namespace

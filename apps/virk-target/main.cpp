@@ -54,6 +54,9 @@ constexpr virk::apps::ProgramText Program{
     "                     180 KB each; 0 keeps none): one before every command that changes the\n"
     "                     chip and one every 2^21 clocks while the debugged cog runs; the oldest\n"
     "                     go first. Only under the simulator's own kernel\n"
+    "  --record-pins CHANGES  record every change of the pins and of what each cog drives,\n"
+    "                     keeping the last CHANGES of them (the oldest go first); the control\n"
+    "                     channel serves the record (default: no record)\n"
     "  --run-for MS       boot PROGRAM, run MS milliseconds of simulated time and exit\n"
     "  --dump-hub FILE    after --run-for, write the 32 KB of hub RAM to FILE\n",
     "Numbers are decimal, or hexadecimal with 0x or $.\n"};
@@ -182,6 +185,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--history") {
       board.history.limit = number(arg);
+    } else if (arg == "--record-pins") {
+      board.pinRecord = number(arg);
     } else if (arg == "--run-for") {
       runFor = number(arg);
     } else if (arg == "--dump-hub") {

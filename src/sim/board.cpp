@@ -395,6 +395,7 @@ Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& 
         "--kernel pasm needs a program that boots and starts its kernel (a .binary or .eeprom image)")};
   }
   std::unique_ptr<Board> board(new Board());
+  board->RecordPins(options.pinRecord);
   board->chip_.LoadHub(program.hub);
   board->chip_.SetClock(program.clockFrequency, program.clockMode);
   if (pasm) {
@@ -408,6 +409,7 @@ Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& 
 std::unique_ptr<Board> Board::InBootLoader(std::optional<std::vector<std::uint8_t>> eeprom,
                                            const BoardOptions& options) {
   std::unique_ptr<Board> board(new Board());
+  board->RecordPins(options.pinRecord);
   board->wiring_ = std::make_unique<LoaderWiring>(board->chip_, std::move(eeprom), options);
   return board;
 }
@@ -437,6 +439,23 @@ std::optional<Board::CounterWait> Board::DebuggedCogCounterWait() const {
     if (const auto wait = waiting(id); wait && wait->address >= KernelLongs) return wait;
   return std::nullopt;
 }
+void Board::RecordPins(std::size_t limit) {
+  if (limit == 0) {
+    chip_.RecordPins(nullptr);
+    recorder_.reset();
+  } else if (recorder_) {
+    recorder_->SetLimit(limit);
+  } else {
+    recorder_ = std::make_unique<PinRecorder>(limit);
+    chip_.RecordPins(recorder_.get());
+  }
+}
+
+std::optional<PinRecord> Board::PinRecordNow() const {
+  if (!recorder_) return std::nullopt;
+  return recorder_->Record(chip_.Now(), chip_.ClockFrequency());
+}
+
 RunStop Board::RunUntil(std::uint64_t until) { return wiring_->RunUntil(until); }
 void Board::Receive(std::span<const std::uint8_t> bytes, std::int64_t wallMs) {
   wiring_->Receive(bytes, wallMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/pin_record.h"
 #include "sim/boot_rom.h"
 #include "sim/history.h"
+#include "sim/pin_recorder.h"
 #include "sim/program.h"
 #include "sim/propeller.h"
 
@@ -25,6 +28,7 @@ struct BoardOptions {
   KernelChoice kernel = KernelChoice::Auto;
   EepromFault eepromFault = EepromFault::None;  // --boot: a worn EEPROM
   HistoryOptions history;                       // --history: the past kept for a step back
+  std::size_t pinRecord = 0;                    // --record-pins: changes the pin record keeps; 0: none
 };
 
 // The open kernel's DAT carries this text; a program that holds it starts that kernel.
@@ -110,9 +114,17 @@ class Board {
   [[nodiscard]] Propeller& Chip() { return chip_; }
   [[nodiscard]] const Propeller& Chip() const { return chip_; }
 
+  // Records every change of the pins from now on, keeping the last `limit` changes; 0 stops
+  // recording and forgets the record. A new limit keeps what fits of the record so far.
+  void RecordPins(std::size_t limit);
+  // The record up to now; none while the board does not record.
+  [[nodiscard]] std::optional<PinRecord> PinRecordNow() const;
+  [[nodiscard]] std::size_t PinRecordLimit() const { return recorder_ ? recorder_->Limit() : 0; }
+
  private:
   Board() = default;
 
+  std::unique_ptr<PinRecorder> recorder_;  // before the chip, which points to it
   Propeller chip_;
   std::unique_ptr<BoardWiring> wiring_;
 };

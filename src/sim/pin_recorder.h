@@ -22,6 +22,7 @@ class PinRecorder {
   void SetLimit(std::size_t limit);
   [[nodiscard]] std::size_t Limit() const { return limit_; }
   [[nodiscard]] std::size_t Size() const { return changes_.size(); }
+  [[nodiscard]] std::uint64_t Dropped() const { return dropped_; }
   // What is kept, up to `end` at `frequency`.
   [[nodiscard]] PinRecord Record(std::uint64_t end, std::uint32_t frequency) const;
 
