@@ -32,9 +32,8 @@ bool Number(std::string_view word, T& value, int base = 10) {
 
 }  // namespace
 
-std::vector<std::string> PinRecordLines(const PinRecord& record) {
+std::vector<std::string> PinRecordHead(const PinRecord& record) {
   std::vector<std::string> lines;
-  lines.reserve(record.changes.size() + 2);
   lines.push_back("record " + std::to_string(record.frequency) + " " + std::to_string(record.start) + " " +
                   std::to_string(record.end) + " " + std::to_string(record.dropped) + " " +
                   std::to_string(record.changes.size()));
@@ -42,10 +41,18 @@ std::vector<std::string> PinRecordLines(const PinRecord& record) {
   for (std::size_t cog = 0; cog < RecordedCogs; ++cog)
     levels += " " + HexText(record.first.out[cog], 8) + " " + HexText(record.first.dir[cog], 8);
   lines.push_back(std::move(levels));
-  for (const PinChange& change : record.changes) {
-    lines.push_back(std::to_string(change.clock) + " " + std::to_string(change.cog) + " " +
-                    HexText(change.out, 8) + " " + HexText(change.dir, 8));
-  }
+  return lines;
+}
+
+std::string PinChangeLine(const PinChange& change) {
+  return std::to_string(change.clock) + " " + std::to_string(change.cog) + " " + HexText(change.out, 8) +
+         " " + HexText(change.dir, 8);
+}
+
+std::vector<std::string> PinRecordLines(const PinRecord& record) {
+  std::vector<std::string> lines = PinRecordHead(record);
+  lines.reserve(record.changes.size() + 2);
+  for (const PinChange& change : record.changes) lines.push_back(PinChangeLine(change));
   return lines;
 }
 

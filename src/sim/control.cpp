@@ -7,6 +7,7 @@
 
 #include "sim/board.h"
 #include "sim/cog_states.h"
+#include "sim/pin_requests.h"
 
 namespace virk::sim {
 
@@ -139,6 +140,7 @@ ControlTable BoardRequests() {
             ProfileRequest);
   table.Add("cog-ram", "cog-ram COG: the cog's 512 longs, one a line in hexadecimal", CogRam);
   AddHistoryRequests(table);
+  AddPinRecordRequests(table);
   return table;
 }
 
