@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/debug_state.h"
@@ -61,6 +63,8 @@ struct Session {
   // The source's top object has Spin methods (or objects): a program that may start its cogs
   // through the kernel object, or none.
   bool sourceHasSpin = false;
+  // Its CON values by upper-case name, from the same assembly.
+  std::map<std::string, std::uint32_t> sourceConstants;
 
   LinkPresenter linkPresenter{*this};
   ExecutionPresenter executionPresenter{*this};

@@ -16,6 +16,7 @@
 // On Windows the program is virk-target.exe and its device a named pipe.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ namespace virk {
 
 struct Session;
 
+// 24 bytes a change: about 24 MB of the board's memory at most, which a pin that changes 1000
+// times a second fills in a quarter of an hour and a 115200-baud line in some seconds.
+inline constexpr std::size_t DefaultPinRecordChanges = 1'000'000;
+
 class SimulatorProcess final : public SimulatedBoard {
  public:
   SimulatorProcess() = default;
@@ -44,6 +49,8 @@ class SimulatorProcess final : public SimulatedBoard {
   [[nodiscard]] Result<std::string, std::string> Start(const std::string& source) override;
   // Options virk-target gets before the source from the next Start on (--kernel native).
   void SetOptions(std::vector<std::string> options) { options_ = std::move(options); }
+  // How many changes of the pins the next boards keep (the oldest go first); 0: no record.
+  void SetPinRecord(std::size_t changes) { pinRecord_ = changes; }
   // Ends the child (SIGTERM, then SIGKILL if it lingers; on Windows at once) and reaps it.
   void Stop();
   bool Running() const { return pid_ > 0; }
@@ -62,6 +69,7 @@ class SimulatorProcess final : public SimulatedBoard {
   [[nodiscard]] Result<std::string, std::string> Launch(const std::string& source);
 
   std::vector<std::string> options_;
+  std::size_t pinRecord_ = DefaultPinRecordChanges;
   pid_t pid_ = -1;
   std::string controlDir_;  // this child's own directory, for its control socket
   std::unique_ptr<ControlClient> control_ = std::make_unique<ControlClient>();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,12 +27,14 @@ constexpr std::string_view ResWarning =
     "'res' section must be at end to correspond with Assembler assignement!";
 
 // The words the source puts into cog RAM, for the disassembly and the code cells to compare with,
-// and whether its top object has Spin methods or objects (its DAT then starts after their table).
+// whether its top object has Spin methods or objects (its DAT then starts after their table), and
+// its constants, which name the pins in the Logic window.
 void TakeSourceWords(Session& s, const SourceText& text, const std::string& path) {
-  const pasm::AssembleResult assembled =
+  pasm::AssembleResult assembled =
       pasm::Assemble(text.ChipText(), path, std::filesystem::path(path).parent_path());
   s.sourceWords = assembled ? assembled->cogImage : std::vector<std::uint32_t>{};
   s.sourceHasSpin = assembled && assembled->datOffset > 4;
+  s.sourceConstants = assembled ? std::move(assembled->constants) : std::map<std::string, std::uint32_t>{};
 }
 
 // What follows "VIRK -" in the window title, from the title of the IDE the source
@@ -113,6 +116,7 @@ void LoadListing(Session& s) {
   if (!contents) {
     s.sourceWords.clear();
     s.sourceHasSpin = false;
+    s.sourceConstants.clear();
     s.ui.SetStatus(StatusMessageField, contents.error().Message(path));
     return;
   }
