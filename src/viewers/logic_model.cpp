@@ -154,6 +154,29 @@ int LogicModel::XOf(std::uint64_t clock, int width) const {
   return static_cast<int>(std::min(std::floor(share * width), static_cast<double>(width) + 1));
 }
 
+std::uint64_t LogicModel::NearestEdge(std::uint64_t clock, int width, int pixels) const {
+  if (width <= 0) return clock;
+  std::uint32_t shown = 0;
+  for (const int pin : pins_) shown |= 1u << pin;
+  const double perColumn = static_cast<double>(to_ - from_) / width;
+  const auto reach = static_cast<std::uint64_t>(perColumn * pixels);
+  std::uint64_t best = clock;
+  std::uint64_t bestDistance = reach + 1;
+  const std::uint64_t low = clock > reach ? clock - reach : 0;
+  for (std::size_t i = After(low > 0 ? low - 1 : 0); i < record_.changes.size(); ++i) {
+    const std::uint64_t at = record_.changes[i].clock;
+    if (at > clock + reach) break;
+    const std::uint32_t before = i == 0 ? record_.first.Pins() : pinsAfter_[i - 1];
+    if (((before ^ pinsAfter_[i]) & shown) == 0) continue;
+    const std::uint64_t distance = at > clock ? at - clock : clock - at;
+    if (distance < bestDistance) {
+      best = at;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 void LogicModel::SetMark(int mark, std::optional<std::uint64_t> clock) {
   if (mark == 0 || mark == 1) marks_[static_cast<std::size_t>(mark)] = clock;
 }

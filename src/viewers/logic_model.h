@@ -50,6 +50,10 @@ class LogicModel {
   [[nodiscard]] std::uint64_t ClockAt(int x, int width) const;
   [[nodiscard]] int XOf(std::uint64_t clock, int width) const;
 
+  // The change of a shown pin nearest to `clock` within `pixels` columns of `width`, else `clock`:
+  // a click near an edge lands on it to the clock.
+  [[nodiscard]] std::uint64_t NearestEdge(std::uint64_t clock, int width, int pixels) const;
+
   // The cursor and the two marks (0 and 1), at clocks.
   void SetCursor(std::optional<std::uint64_t> clock) { cursor_ = clock; }
   [[nodiscard]] std::optional<std::uint64_t> Cursor() const { return cursor_; }

@@ -155,7 +155,8 @@ TEST_F(LogicGui, TheWindowDrawsTheBlinkingPinAndTheMarksTimeIt) {
   }
   EXPECT_GE(checked, 10);
 
-  // A click puts the cursor; 1 and 2 put the marks at it, two edges apart.
+  // A click near an edge puts the cursor on it; 1 and 2 put the marks there, two edges apart:
+  // the half period to the clock.
   const auto clickAt = [&](std::uint64_t clock) {
     QTest::mouseClick(window->Waves(), Qt::LeftButton, {}, QPoint(window->XOfClock(clock), 12));
     return *model.Cursor();
@@ -164,9 +165,10 @@ TEST_F(LogicGui, TheWindowDrawsTheBlinkingPinAndTheMarksTimeIt) {
   QTest::keyClick(window, Qt::Key_1);
   const std::uint64_t b = clickAt(edges[7] + 100);
   QTest::keyClick(window, Qt::Key_2);
-  EXPECT_NEAR(static_cast<double>(b - a), 160'000.0, 2000.0);
+  EXPECT_EQ(a, edges[5]);
+  EXPECT_EQ(b, edges[7]);
   const std::string info = window->Info()->text().toStdString();
-  EXPECT_NE(info.find("marks: " + std::to_string(b - a) + " clocks"), std::string::npos) << info;
+  EXPECT_NE(info.find("marks: 160000 clocks (2 ms)"), std::string::npos) << info;
   EXPECT_NE(info.find("P20 LED_PIN="), std::string::npos) << info;
   EXPECT_NE(info.find("(cog "), std::string::npos) << info;
 

@@ -198,6 +198,17 @@ TEST(LogicModel, MarksTimeTheGapAndTheCursorSaysWhoDrives) {
   EXPECT_EQ(model.Label(16), "P16 LED");
   EXPECT_EQ(model.Label(17), "P17");
   EXPECT_EQ(model.BetweenText(), "");
+  // Near an edge of a shown pin, a click lands on it; far from any, where it is.
+  model.SetPins({16});
+  std::uint64_t edge = 0;
+  for (const PinChange& change : model.Record().changes)
+    if (change.cog == 1 && change.clock > 5000 && edge == 0) edge = change.clock;  // P16's cog
+  EXPECT_EQ(model.NearestEdge(edge + 300, 400, 4), edge);                          // 100 clocks a column
+  EXPECT_EQ(model.NearestEdge(edge - 390, 400, 4), edge);
+  EXPECT_EQ(model.NearestEdge(edge + 450, 400, 4), edge + 450);
+  model.SetPins({0});
+  EXPECT_EQ(model.NearestEdge(edge + 10, 400, 4), edge + 10);  // P0 never changes
+  model.SetPins({16, 17, 0});
   model.SetMark(0, 30'000);
   model.SetMark(1, 10'000);
   EXPECT_EQ(model.BetweenText(), "20000 clocks (250 us)");

@@ -76,7 +76,8 @@ class LogicWindow::WaveView final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override {
     if (event->position().x() < NameWidth) return;
     const int x = static_cast<int>(event->position().x()) - NameWidth;
-    window_.model_.SetCursor(window_.model_.ClockAt(x, WaveWidth()));
+    const LogicModel& model = window_.model_;
+    window_.model_.SetCursor(model.NearestEdge(model.ClockAt(x, WaveWidth()), WaveWidth(), 4));
     window_.ShowInfo();
   }
 

@@ -16,7 +16,8 @@ struct Session;
 namespace virk::qt {
 
 // The Logic window: the simulated board's pins over time as waveforms. The pins to show are
-// typed as numbers; the wheel or the buttons zoom around the pointer, a click puts the cursor,
+// typed as numbers; the wheel or the buttons zoom around the pointer, a click puts the cursor
+// (on an edge within four pixels),
 // keys 1 and 2 put the two marks at it and the line below tells the time between them.
 class LogicWindow final : public QWidget {
   Q_OBJECT
