@@ -51,6 +51,8 @@ enum CommandId : int {
   // The simulated board's past: back one instruction, back to a breakpoint.
   CmdStepBack = 40,
   CmdRunBack = 41,
+  // The pins over time on a simulated board.
+  CmdLogic = 42,
 };
 inline constexpr int RecentFileCount = CmdRecentFile4 - CmdRecentFile1 + 1;
 

@@ -6,7 +6,7 @@
 
 namespace virk {
 
-inline constexpr int CommandCount = 42;
+inline constexpr int CommandCount = 43;
 
 // What the cog is doing, as the window shows it beside the messages.
 enum class CogActivity { NoLink, Stopped, Running };

@@ -3,6 +3,7 @@
 #include "ports/clock.h"
 #include "ports/cogs_view.h"
 #include "ports/desktop.h"
+#include "ports/logic_view.h"
 #include "ports/serial_device.h"
 #include "ports/simulated_board.h"
 #include "ports/window_system.h"
@@ -21,6 +22,7 @@ struct Services {
   SimulatedBoard* simulator = nullptr;
   // The Cogs window; none where the front end has no windows.
   CogsView* cogs = nullptr;
+  LogicView* logic = nullptr;  // the Logic window, where a front end has one
 };
 
 }  // namespace virk

@@ -31,6 +31,7 @@
 #include "session/session.h"
 #include "session/shell/shell.h"
 #include "session/viewers/logic.h"
+#include "session/viewers/viewer_commands.h"
 
 namespace virk::test {
 namespace {
@@ -83,12 +84,7 @@ class LogicGui : public ::testing::Test {
     std::filesystem::current_path(previous_);
   }
   qt::MainFrame& Main() { return *front->Windows().Main(); }
-  QAction* LogicAction() { return Main().findChild<QAction*>(QStringLiteral("logicAction")); }
-  // The View menu as it opens.
-  void OpenView() {
-    for (QAction* menu : Main().menuBar()->actions())
-      if (menu->menu() && menu->text() == QStringLiteral("&View")) emit menu->menu()->aboutToShow();
-  }
+  QAction* LogicAction() { return Main().Action(CmdLogic); }
 
   TempDir dir;
   Session s;
@@ -104,9 +100,9 @@ class LogicGui : public ::testing::Test {
 TEST_F(LogicGui, OnARealBoardTheEntryIsDisabledAndSaysWhy) {
   QAction* logic = LogicAction();
   ASSERT_NE(logic, nullptr);
-  OpenView();
+  EXPECT_EQ(logic->text().toStdString(), "&Logic...");
   EXPECT_FALSE(logic->isEnabled());
-  EXPECT_EQ(logic->toolTip().toStdString(), PinRecordNeedsSimulator);
+  EXPECT_EQ(logic->toolTip().toStdString(), SimulatedOnlyTip);
 }
 
 TEST_F(LogicGui, TheWindowDrawsTheBlinkingPinAndTheMarksTimeIt) {
@@ -122,11 +118,11 @@ TEST_F(LogicGui, TheWindowDrawsTheBlinkingPinAndTheMarksTimeIt) {
     if (LedEdges(*record).size() >= 12 || std::chrono::steady_clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  OpenView();
+  OnTimerTick(s);  // the menu follows the link at the tick
   QAction* logic = LogicAction();
   ASSERT_TRUE(logic->isEnabled());
   logic->trigger();
-  auto* window = Main().findChild<qt::LogicWindow*>();
+  qt::LogicWindow* window = front->Logic().Window();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   // The pins that change, the LED under its source name and the kernel's serial line.

@@ -61,7 +61,7 @@ TEST_F(MainFrameTest, MenuTreeCaptionsAndCheckMarks) {
             "  &Com Port\no Com &Open/Close\n  Load into &Chip...\n-\no CDC &Mode\n* &Auto Mode\n"
             "]\n"
             "[&View\n"
-            "* &Disassembly\n* &Toolbar\no &Profile\n"
+            "* &Disassembly\n* &Toolbar\no &Profile\n  &Logic...\n"
             "]\n"
             "[&Help\n"
             "  User's Manual\tF1\n  &About\n  &Website\n"

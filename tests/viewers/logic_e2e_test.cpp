@@ -67,7 +67,7 @@ TEST(LogicCli, VcdOnARealBoardOrWithoutAFileSaysWhy) {
   TempDir dir;
   const CliResult noBoard = RunCli(dir.Path(), {"vcd", "x.vcd"});
   EXPECT_EQ(noBoard.exitCode, 1);
-  EXPECT_NE(noBoard.err.find("Error: the pins over time are recorded by the simulated board only"),
+  EXPECT_NE(noBoard.err.find("Error: Only a simulated board shows this: File > Simulate..."),
             std::string::npos)
       << noBoard.err;
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.vcd"));

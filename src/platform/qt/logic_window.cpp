@@ -1,13 +1,9 @@
 #include "platform/qt/logic_window.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -217,35 +213,16 @@ void LogicWindow::ShowInfo() {
   waves_->update();
 }
 
-QAction* AddLogicEntry(Session& s, QMainWindow& frame) {
-  QMenu* view = nullptr;
-  for (QAction* menu : frame.menuBar()->actions()) {
-    if (menu->menu() && menu->text() == QStringLiteral("&View")) view = menu->menu();
+QtLogicView::~QtLogicView() { delete window_; }
+
+void QtLogicView::Open() {
+  if (window_) {
+    window_->Refresh();
+  } else {
+    window_ = new LogicWindow(s_, nullptr);
   }
-  if (!view) return nullptr;
-  view->addSeparator();
-  QAction* action = view->addAction(QStringLiteral("&Logic..."));
-  action->setObjectName(QStringLiteral("logicAction"));
-  view->setToolTipsVisible(true);
-  const auto follow = [&s, action] {
-    const bool simulated = s.services.board != nullptr;
-    action->setEnabled(simulated);
-    action->setToolTip(simulated ? QStringLiteral("the pins over time, as waveforms")
-                                 : QString::fromLatin1(PinRecordNeedsSimulator));
-  };
-  follow();
-  QObject::connect(view, &QMenu::aboutToShow, action, follow);
-  QObject::connect(action, &QAction::triggered, &frame, [&s, &frame] {
-    auto* window = frame.findChild<LogicWindow*>();
-    if (window) {
-      window->Refresh();
-    } else {
-      window = new LogicWindow(s, &frame);
-    }
-    window->show();
-    window->raise();
-  });
-  return action;
+  window_->show();
+  window_->raise();
 }
 
 }  // namespace virk::qt

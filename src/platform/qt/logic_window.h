@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include "ports/logic_view.h"
 #include "viewers/logic_model.h"
 
-class QAction;
 class QLabel;
 class QLineEdit;
-class QMainWindow;
 
 namespace virk {
 struct Session;
@@ -51,8 +51,22 @@ class LogicWindow final : public QWidget {
   QString failure_;
 };
 
-// Puts "&Logic..." into the main window's View menu: it opens the Logic window, and is disabled
-// with a tip saying why while the session has no simulated board. The action, for the tests.
-QAction* AddLogicEntry(Session& s, QMainWindow& frame);
+// View > Logic... opens it: the window is made when first shown and reads the record again each
+// time it is opened.
+class QtLogicView final : public LogicView {
+ public:
+  explicit QtLogicView(Session& s) : s_(s) {}
+  QtLogicView(const QtLogicView&) = delete;
+  QtLogicView& operator=(const QtLogicView&) = delete;
+  ~QtLogicView() override;
+
+  void Open() override;
+  // For tests: the window while it exists.
+  LogicWindow* Window() const { return window_; }
+
+ private:
+  Session& s_;
+  QPointer<LogicWindow> window_;
+};
 
 }  // namespace virk::qt

@@ -11,7 +11,6 @@
 #include "platform/qt/listing_font.h"
 #include "platform/qt/listing_table_model.h"
 #include "platform/qt/listing_view.h"
-#include "platform/qt/logic_window.h"
 #include "platform/qt/status_fields.h"
 #include "platform/qt/viewer_contents.h"
 #include "ports/keys.h"
@@ -76,7 +75,6 @@ MainFrame::MainFrame(Session& s, std::function<void(int)> command) : s_(s), comm
   StatusChanged(0);
   StatusChanged(1);
   BindShortcuts();
-  AddLogicEntry(s_, *this);
   for (int command = 0; command < CommandCount; ++command) MenuChanged(command);
   ActivityChanged();
   s_.ui.SetObserver(this);

@@ -12,12 +12,16 @@
 namespace virk::qt {
 
 QtFrontEnd::QtFrontEnd(Session& s)
-    : s_(s), windows_(s), cogs_([this](int cog) {
+    : s_(s),
+      windows_(s),
+      cogs_([this](int cog) {
         OpenCogRamViewer(s_, cog);
         windows_.AfterEvent();
-      }) {
+      }),
+      logic_(s) {
   s_.services.windows = &windows_;
   s_.services.cogs = &cogs_;
+  s_.services.logic = &logic_;
   s_.shell.launcher = &launcher_;
   QApplication::setQuitOnLastWindowClosed(false);  // only window 0's close request ends VIRK
   timer_.setInterval(TimerTickMs);
@@ -38,6 +42,7 @@ QtFrontEnd::~QtFrontEnd() {
   if (s_.services.windows == &windows_) s_.services.windows = nullptr;
   if (s_.shell.launcher == &launcher_) s_.shell.launcher = nullptr;
   if (s_.services.cogs == &cogs_) s_.services.cogs = nullptr;
+  if (s_.services.logic == &logic_) s_.services.logic = nullptr;
 }
 
 void QtFrontEnd::Start() {

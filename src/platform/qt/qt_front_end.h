@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/qt/cogs_window.h"
+#include "platform/qt/logic_window.h"
 #include "platform/qt/qt_launcher.h"
 #include "platform/qt/qt_window_system.h"
 
@@ -32,6 +33,7 @@ class QtFrontEnd {
   QtWindowSystem& Windows() { return windows_; }
   QTimer& Timer() { return timer_; }
   QtCogsView& Cogs() { return cogs_; }
+  QtLogicView& Logic() { return logic_; }
 
  private:
   void Tick();
@@ -44,6 +46,7 @@ class QtFrontEnd {
   QtWindowSystem windows_;
   QtLauncher launcher_;
   QtCogsView cogs_;
+  QtLogicView logic_;
   QTimer timer_;
   QTimer deadline_;
   std::unique_ptr<QSocketNotifier> linkNotifier_;

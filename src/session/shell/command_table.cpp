@@ -74,6 +74,7 @@ const std::array<CommandEntry, CommandCount> Commands = {{
     {"&Profile", CommandProfileColumn},
     {"Step &Back", CommandStepBack},
     {"Run Back", CommandRunBack},
+    {"&Logic...", CommandLogic},
 }};
 
 MenuEntry Menu(const char* text) { return {MenuEntry::Kind::Menu, text, -1}; }
@@ -141,6 +142,7 @@ const std::vector<MenuEntry>& MenuTree() {
       Item(CmdShowDisassembly),
       Item(CmdShowToolbar),
       Item(CmdProfileColumn),
+      Item(CmdLogic),
       End(),
       Menu("&Help"),
       Item(CmdIndex),

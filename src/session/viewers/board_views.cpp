@@ -17,7 +17,7 @@ void ErrorBox(Session& s, const std::string& text) {
 }
 
 // The simulator-only commands, for UpdateSimulatorCommands.
-constexpr int SimulatorCommands[] = {CmdCogs, CmdProfileColumn};
+constexpr int SimulatorCommands[] = {CmdCogs, CmdProfileColumn, CmdLogic};
 
 }  // namespace
 

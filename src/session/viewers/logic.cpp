@@ -7,6 +7,7 @@
 #include "files/write_file.h"
 #include "link/pin_record_lines.h"
 #include "session/session.h"
+#include "session/viewers/viewer_commands.h"
 #include "viewers/logic_model.h"
 
 namespace virk {
@@ -17,8 +18,8 @@ constexpr int PageChanges = 20'000;
 }  // namespace
 
 Result<PinRecord, std::string> FetchPinRecord(Session& s) {
+  if (!OnSimulatedBoard(s)) return Failure{std::string(SimulatedOnlyTip)};
   SimulatedBoard* board = s.services.board;
-  if (board == nullptr) return Failure{std::string(PinRecordNeedsSimulator)};
   auto head = board->Control("pin-record");
   if (!head) return Failure{head.error()};
   std::vector<std::string> lines = std::move(*head);
@@ -32,6 +33,14 @@ Result<PinRecord, std::string> FetchPinRecord(Session& s) {
     lines.insert(lines.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
   }
   return ReadPinRecordLines(lines);
+}
+
+void CommandLogic(Session& s) {
+  if (!OnSimulatedBoard(s)) {
+    if (s.services.windows) s.services.windows->ErrorBox(SimulatedOnlyTip);
+    return;
+  }
+  if (s.services.logic) s.services.logic->Open();
 }
 
 PinNames SourcePinNames(const Session& s) { return PinNamesFrom(s.sourceConstants); }

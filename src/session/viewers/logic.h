@@ -10,10 +10,6 @@ namespace virk {
 
 struct Session;
 
-// Why the Logic window and the VCD are not there on a real board.
-inline constexpr const char* PinRecordNeedsSimulator =
-    "the pins over time are recorded by the simulated board only (--simulate)";
-
 // The simulated board's pin record as it stands, read through the board's control channel.
 [[nodiscard]] Result<PinRecord, std::string> FetchPinRecord(Session& s);
 // Names for the pins from the loaded source's constants.

@@ -45,6 +45,8 @@ enum class ProfileAction { Start, Stop, Reset };
 [[nodiscard]] Result<void, std::string> SetProfiling(Session& s, ProfileAction action);
 // View > Profile: the board counts and the listing shows the counts, or neither.
 void CommandProfileColumn(Session& s);
+// View > Logic...: the Logic window, on a simulated board.
+void CommandLogic(Session& s);
 // The listing's profile column reads the counts again; nothing while it is hidden.
 void RefreshProfile(Session& s);
 // A listing row's profile cell.
