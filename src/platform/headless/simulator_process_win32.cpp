@@ -132,6 +132,9 @@ Result<std::string, std::string> SimulatorProcess::Start(const std::string& sour
   std::swap(control_, next.control_);
   pendingNotes_.clear();
   wait_.reset();
+  // The chip waits at reset for the line's peer, so the record starts with the program. A board
+  // that cannot record runs on without.
+  if (pinRecord_ > 0) (void)Control("pin-record-limit " + std::to_string(pinRecord_));
   return started;
 }
 
