@@ -198,12 +198,13 @@ class Propeller final : public CogBus {
   std::uint32_t externalInputs_ = 0;
   std::uint32_t pins_ = 0;
   PinWatcher pinWatcher_;
-  PinRecorder* recorder_ = nullptr;
   bool notifying_ = false;
   std::uint32_t clockFrequency_ = 80'000'000;
   std::uint32_t xinFrequency_ = 5'000'000;
   std::uint8_t clockMode_ = 0x6F;
   std::vector<ChipEvent> events_;
+  // Last, so that the members the cogs use on every run keep their places.
+  PinRecorder* recorder_ = nullptr;
 };
 
 }  // namespace virk::sim
