@@ -5,6 +5,7 @@
 
 #include "asm/assembler.h"
 #include "cli.h"
+#include "files/path_name.h"
 
 namespace virk::cli {
 
@@ -29,7 +30,7 @@ int CommandAsm(Context& ctx, Words& words) {
     return ExitNoLink;
   }
   if (!out.empty() && OutputIsSource(ctx, file, out)) return ExitNoLink;
-  auto result = pasm::AssembleFile(file);
+  auto result = pasm::AssembleFile(PathOf(file));
   if (!result) {
     ctx.err << result.error().Text() << '\n';
     return ExitAsmError;

@@ -8,6 +8,7 @@
 #include "asm/assembler.h"
 #include "asm/debug_image.h"
 #include "cli.h"
+#include "files/path_name.h"
 #include "kernel_folder.h"
 #include "link/boot_loader.h"
 #include "spinc/compiler.h"
@@ -40,7 +41,7 @@ int CommandBuild(Context& ctx, Words& words) {
       if (option == "-o") {
         out = value;
       } else {
-        libraries.emplace_back(value);
+        libraries.push_back(PathOf(value));
       }
       continue;
     }
@@ -56,7 +57,7 @@ int CommandBuild(Context& ctx, Words& words) {
   spinc::CompileOptions options;
   options.libraries = libraries;
   options.kernelFolder = apps::KernelFolder();
-  const auto built = spinc::BuildProgram(file, options);
+  const auto built = spinc::BuildProgram(PathOf(file), options);
   if (!built) {
     const pasm::Diagnostic& fault = built.error();
     // Without a line the fault is the file's: unreadable, or no boot image for its DAT alone.

@@ -3,9 +3,11 @@
 #include <map>
 #include <sstream>
 
+#include "arguments.h"
 #include "cli.h"
 #include "command_line.h"
 #include "core/commands.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 #include "kernel_folder.h"
 #include "platform/headless/headless.h"
@@ -139,6 +141,9 @@ std::vector<std::string> CommandNames() {
 int main(int argc, char** argv) {
   using namespace virk;
   using namespace virk::cli;
+  apps::Utf8Arguments arguments(argc, argv);
+  argc = arguments.Count();
+  argv = arguments.Values();
 
   SystemClock clock;
   HeadlessWindows windows;
@@ -147,7 +152,7 @@ int main(int argc, char** argv) {
   windows.Open(MainWindow);
 
   Session session;
-  session.shell.kernelFolder = apps::KernelFolder().string();
+  session.shell.kernelFolder = NameOf(apps::KernelFolder());
   session.services.clock = &clock;
   session.services.windows = &windows;
   session.services.desktop = &desktop;

@@ -18,6 +18,7 @@
 #include "asm/assembler.h"
 #include "core/commands.h"
 #include "core/number_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 #include "files/write_file.h"
 #include "link/port_names.h"
@@ -239,7 +240,7 @@ Result<Adapter::StartPlan, std::string> Adapter::ReadStart(const Json& args, Sta
                      "\" takes a device path (/dev/ttyUSB0) or a COM number above 0 (3 or COM3), not \"" +
                      Quoted(*given) + "\"");
   }
-  plan.path = Resolve(base, simulate.empty() ? source : simulate).string();
+  plan.path = NameOf(Resolve(base, simulate.empty() ? source : simulate));
   if (const FileContents contents = ReadRegularFile(plan.path); !contents)
     return Failure(contents.error().Message(plan.path));
   return plan;
@@ -257,8 +258,8 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
   } else if (plan.simulated) {
     // Built here, once: the failure's reason, evaluate's constants and the image the board boots.
     spinc::CompileOptions options;
-    options.kernelFolder = s_.shell.kernelFolder;
-    const spinc::BuildResult built = spinc::BuildProgram(plan.path, options);
+    options.kernelFolder = PathOf(s_.shell.kernelFolder);
+    const spinc::BuildResult built = spinc::BuildProgram(PathOf(plan.path), options);
     std::string boots = plan.path;
     if (built) {
       constants_ = built->constants;
@@ -268,7 +269,7 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
     } else {
       // A source that cannot boot still runs its first org under the simulator's own kernel, as
       // virk-target runs it; the console says why.
-      const pasm::AssembleResult assembled = pasm::AssembleFile(plan.path);
+      const pasm::AssembleResult assembled = pasm::AssembleFile(PathOf(plan.path));
       if (!assembled) return assembled.error().Text();
       constants_ = assembled->constants;
       const pasm::Diagnostic& fault = built.error();
@@ -283,7 +284,7 @@ std::optional<std::string> Adapter::Load(const StartPlan& plan) {
     if (!PutOnSimulatedBoard(s_, boots))
       return errors_.empty() ? std::string("the simulated board did not start") : errors_.back();
   } else {
-    const pasm::AssembleResult built = pasm::AssembleFile(plan.path);
+    const pasm::AssembleResult built = pasm::AssembleFile(PathOf(plan.path));
     constants_ = built ? built->constants : std::map<std::string, std::uint32_t>();
     if (!s_.debugger.client.Connected()) {
       (void)apps::ChooseUserPort(st, plan.port);
@@ -335,7 +336,7 @@ std::optional<std::string> Adapter::WriteBuild(const std::vector<std::uint8_t>& 
     buildFolder_ = pattern;
 #endif
   }
-  const std::string path = (buildFolder_ / "program.binary").string();
+  const std::string path = NameOf(buildFolder_ / "program.binary");
   if (const auto written = WriteFileReplacing(path, binary); !written) {
     errors_.push_back(written.error());
     return std::nullopt;

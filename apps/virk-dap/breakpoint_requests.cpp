@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "adapter.h"
+#include "files/path_name.h"
 #include "request_arguments.h"
 #include "session/exec/exec.h"
 
@@ -49,11 +50,11 @@ bool Adapter::IsSource(const Json& source) const {
   const std::string path = StringArgument(source, "path");
   if (path.empty() || sourcePath_.empty()) return false;
   std::error_code ec;
-  return SamePath(std::filesystem::weakly_canonical(path, ec).string(), sourcePath_);
+  return SamePath(NameOf(std::filesystem::weakly_canonical(PathOf(path), ec)), sourcePath_);
 }
 
 Json Adapter::SourceJson() const {
-  return {{"name", std::filesystem::path(sourcePath_).filename().string()}, {"path", sourcePath_}};
+  return {{"name", NameOf(PathOf(sourcePath_).filename())}, {"path", sourcePath_}};
 }
 
 void Adapter::SetBreakpoints(const Request& request) {

@@ -9,6 +9,7 @@
 #endif
 
 #include "core/number_text.h"
+#include "files/path_name.h"
 
 namespace virk::dap {
 
@@ -32,7 +33,7 @@ bool BoolArgument(const Json& arguments, const char* name, bool fallback) {
 }
 
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& path) {
-  const std::filesystem::path p(path);
+  const std::filesystem::path p = PathOf(path);
   const std::filesystem::path whole = p.is_absolute() ? p : base / p;
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::weakly_canonical(whole, ec);
@@ -42,7 +43,7 @@ std::filesystem::path Resolve(const std::filesystem::path& base, const std::stri
 
 bool SamePath(const std::string& a, const std::string& b) {
 #ifdef _WIN32
-  auto wide = [](const std::string& text) { return std::filesystem::path(text).make_preferred().wstring(); };
+  auto wide = [](const std::string& text) { return PathOf(text).make_preferred().wstring(); };
   const std::wstring first = wide(a), second = wide(b);
   return CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
                               static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "command_line.h"
+#include "files/path_name.h"
 #include "files/write_file.h"
 #include "platform/pty/target.h"
 #include "sim/board.h"
@@ -82,7 +84,7 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
 // the message when it is not.
 std::optional<virk::sim::LoadedProgram> LoadSpinProgram(const std::string& programPath,
                                                         const virk::sim::LoadOptions& load, const char* why) {
-  auto loaded = virk::sim::LoadProgramFile(programPath, load);
+  auto loaded = virk::sim::LoadProgramFile(virk::PathOf(programPath), load);
   if (!loaded) {
     std::cerr << "virk-target: " << loaded.error() << "\n";
     return std::nullopt;
@@ -113,6 +115,9 @@ int RunFor(const std::string& programPath, std::uint32_t milliseconds,
 }  // namespace
 
 int main(int argc, char** argv) {
+  virk::apps::Utf8Arguments arguments(argc, argv);
+  argc = arguments.Count();
+  argv = arguments.Values();
   virk::TargetOptions target;
   virk::sim::BoardOptions board;
   board.history.limit = DefaultHistory;
@@ -238,7 +243,7 @@ int main(int argc, char** argv) {
   } else if (board.kernel == virk::sim::KernelChoice::Auto && !cogImageAsked) {
     load.sourceBuild = virk::sim::SourceBuild::OpenKernelWhenPossible;
   }
-  auto loaded = virk::sim::LoadProgramFile(programPath, load);
+  auto loaded = virk::sim::LoadProgramFile(virk::PathOf(programPath), load);
   if (!loaded) {
     std::cerr << "virk-target: " << loaded.error() << "\n";
     return 2;

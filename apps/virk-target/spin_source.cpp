@@ -9,6 +9,7 @@
 
 #include "asm/assembler.h"
 #include "core/source_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 #include "kernel_folder.h"
 #include "sim/program.h"
@@ -29,8 +30,9 @@ std::string Hex(std::uint32_t v) {
 }
 
 ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions& options) {
-  const virk::FileContents contents = virk::ReadRegularFile(path.string());
-  if (!contents) return Failure{contents.error().Message(path.string())};
+  const std::string name = virk::NameOf(path);
+  const virk::FileContents contents = virk::ReadRegularFile(name);
+  if (!contents) return Failure{contents.error().Message(name)};
   std::optional<virk::spinc::BuildResult> built;
   if (options.sourceBuild != virk::sim::SourceBuild::CogImage) {
     virk::spinc::CompileOptions compile;
@@ -56,23 +58,23 @@ ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions&
     }
   }
   const virk::SourceText text(*contents);
-  auto assembled = virk::pasm::Assemble(text.ChipText(), path.string(), path.parent_path());
+  auto assembled = virk::pasm::Assemble(text.ChipText(), name, path.parent_path());
   if (!assembled) {
     // The diagnostic on a line of its own, in the form editors jump to.
     std::cerr << assembled.error().Text() << '\n';
-    return Failure{path.string() + ": cannot be assembled"};
+    return Failure{name + ": cannot be assembled"};
   }
   const virk::pasm::Program& p = *assembled;
   if (built) {
     const virk::pasm::Diagnostic& fault = built->error();
     const std::string why = fault.line == 0 ? fault.message : fault.Text();
-    if (options.sourceBuild == virk::sim::SourceBuild::OpenKernel) return Failure{path.string() + ": " + why};
-    std::cerr << "virk-target: " << path.string() << ": " << why
+    if (options.sourceBuild == virk::sim::SourceBuild::OpenKernel) return Failure{name + ": " + why};
+    std::cerr << "virk-target: " << name << ": " << why
               << "; the simulator's own kernel answers instead\n";
   }
   const std::uint32_t dat = ObjectBase + p.datOffset;
   if (dat + p.dat.size() > virk::sim::HubRamBytes)
-    return Failure{path.string() + ": the DAT bytes do not fit in hub RAM"};
+    return Failure{name + ": the DAT bytes do not fit in hub RAM"};
   const std::uint32_t address = options.cogOffset.value_or(dat + p.imageOffset);
   if (address >= virk::sim::HubRamBytes || (address & 3u) != 0)
     return Failure{"cog offset " + Hex(address) + " is not a long-aligned hub RAM address ($0000..$7FFC)"};

@@ -12,6 +12,7 @@
 #include "asm/lexer.h"
 #include "core/instruction_table.h"
 #include "core/source_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 
 namespace virk::pasm {
@@ -173,7 +174,7 @@ std::filesystem::path ObjectLibrary::Find(const std::string& file) const {
   const std::string lower = ToLower(name);
   std::filesystem::directory_iterator it(directory_.empty() ? "." : directory_, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    if (ToLower(it->path().filename().string()) == lower) return it->path();
+    if (ToLower(NameOf(it->path().filename())) == lower) return it->path();
   return {};
 }
 
@@ -185,13 +186,13 @@ ObjectConstant ObjectLibrary::Constant(const std::string& file, const std::strin
     if (depth_ <= MaxObjectDepth) {
       const std::filesystem::path path = Find(file);
       if (!path.empty()) {
-        const FileContents contents = ReadRegularFile(path.string());
+        const std::string name = NameOf(path);
+        const FileContents contents = ReadRegularFile(name);
         if (contents) {
           const SourceText text(*contents);
-          object.table =
-              Assembler(text.ChipText(), path.string(), path.parent_path(), depth_).ConstantsOnly();
+          object.table = Assembler(text.ChipText(), name, path.parent_path(), depth_).ConstantsOnly();
         } else {
-          object.problem = contents.error().Message(path.string());
+          object.problem = contents.error().Message(name);
         }
       }
     }
@@ -866,10 +867,11 @@ AssembleResult Assemble(std::string_view text, const std::string& fileName,
 }
 
 AssembleResult AssembleFile(const std::filesystem::path& path) {
-  const FileContents contents = ReadRegularFile(path.string());
-  if (!contents) return Failure{Diagnostic{path.string(), 0, 0, contents.error().Message(path.string())}};
+  const std::string name = NameOf(path);
+  const FileContents contents = ReadRegularFile(name);
+  if (!contents) return Failure{Diagnostic{name, 0, 0, contents.error().Message(name)}};
   const SourceText text(*contents);
-  return Assemble(text.ChipText(), path.string(), path.parent_path());
+  return Assemble(text.ChipText(), name, path.parent_path());
 }
 
 }  // namespace virk::pasm

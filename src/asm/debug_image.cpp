@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/source_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 
 namespace virk::pasm {
@@ -104,20 +105,21 @@ ImageClock ClockOf(const Program& p) {
 }
 
 AssembleResult AssembleForDebugImage(const std::filesystem::path& path) {
-  const FileContents text = ReadRegularFile(path.string());
-  if (!text) return Failure{Diagnostic{path.string(), 0, 0, text.error().Message(path.string())}};
+  const std::string name = NameOf(path);
+  const FileContents text = ReadRegularFile(name);
+  if (!text) return Failure{Diagnostic{name, 0, 0, text.error().Message(name)}};
   return AssembleForDebugImage(*text, path);
 }
 
 AssembleResult AssembleForDebugImage(std::string_view bytes, const std::filesystem::path& path) {
   const SourceText decoded(bytes);
-  auto assembled = Assemble(decoded.ChipText(), path.string(), path.parent_path());
+  auto assembled = Assemble(decoded.ChipText(), NameOf(path), path.parent_path());
   if (!assembled || assembled->datOffset != 4) return assembled;
   // After a DAT section a PUB line starts a method; plain assembly needs its DAT keyword first.
   const std::string text(bytes);
   for (const std::string& variant : {text + "\nPUB boot\n", "DAT\n" + text + "\nPUB boot\n"}) {
     const SourceText variantText(variant);
-    auto again = Assemble(variantText.ChipText(), path.string(), path.parent_path());
+    auto again = Assemble(variantText.ChipText(), NameOf(path), path.parent_path());
     if (again && again->datOffset == 8 && again->dat.size() == assembled->dat.size()) return again;
   }
   return assembled;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "files/path_name.h"
 #include "files/read_file.h"
 
 namespace virk::sim {
@@ -72,11 +73,12 @@ void RegisterProgramLoader(std::string_view extension, ProgramLoader loader) {
 }
 
 ProgramLoad LoadProgramFile(const std::filesystem::path& path, const LoadOptions& options) {
-  const std::string extension = Lower(path.extension().string());
+  const std::string extension = Lower(NameOf(path.extension()));
   if (auto it = Loaders().find(extension); it != Loaders().end()) return it->second(path, options);
 
-  const FileContents contents = ReadRegularFile(path.string(), LargestProgramFile);
-  if (!contents) return Failure{contents.error().Message(path.string())};
+  const std::string name = NameOf(path);
+  const FileContents contents = ReadRegularFile(name, LargestProgramFile);
+  if (!contents) return Failure{contents.error().Message(name)};
   const std::vector<std::uint8_t> bytes(contents->begin(), contents->end());
 
   ProgramLoad result = [&]() -> ProgramLoad {
@@ -89,7 +91,7 @@ ProgramLoad LoadProgramFile(const std::filesystem::path& path, const LoadOptions
                    std::to_string(RawCogImageBytes) + " bytes; this file has " +
                    std::to_string(bytes.size()) + ")"};
   }();
-  if (!result) return Failure{path.string() + ": " + result.error()};
+  if (!result) return Failure{name + ": " + result.error()};
   return result;
 }
 

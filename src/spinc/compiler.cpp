@@ -10,6 +10,7 @@
 
 #include "asm/debug_image.h"
 #include "core/source_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 #include "spinc/object.h"
 
@@ -100,29 +101,29 @@ std::filesystem::path Compiler::Find(const std::string& file, const std::filesys
     // Objects written on case-blind file systems name their children loosely.
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-      if (Lower(it->path().filename().string()) == lower && it->is_regular_file(ec)) return it->path();
+      if (Lower(NameOf(it->path().filename())) == lower && it->is_regular_file(ec)) return it->path();
   }
   return {};
 }
 
 int Compiler::Load(const std::filesystem::path& path, const Unit* parent, const Token* from, int depth) {
   std::error_code ec;
-  auto canonical = std::filesystem::weakly_canonical(path, ec).string();
-  if (ec) canonical = path.string();
+  auto canonical = NameOf(std::filesystem::weakly_canonical(path, ec));
+  if (ec) canonical = NameOf(path);
   if (std::find(active_.begin(), active_.end(), canonical) != active_.end()) {
-    if (parent && from) Fault(*parent, *from, "circular object reference: " + path.filename().string());
-    throw CompileFault{pasm::Diagnostic{path.string(), 0, 0, "circular object reference"}};
+    if (parent && from) Fault(*parent, *from, "circular object reference: " + NameOf(path.filename()));
+    throw CompileFault{pasm::Diagnostic{NameOf(path), 0, 0, "circular object reference"}};
   }
   if (auto it = byPath_.find(canonical); it != byPath_.end()) return it->second;
   if (depth > MaxNesting && parent && from) Fault(*parent, *from, "objects are nested too deeply");
   auto unit = std::make_unique<Unit>();
   unit->path = path;
-  unit->fileName = path.string();
+  unit->fileName = NameOf(path);
   const FileContents contents =
-      depth == 0 && topBytes_ ? FileContents(*topBytes_) : ReadRegularFile(path.string());
+      depth == 0 && topBytes_ ? FileContents(*topBytes_) : ReadRegularFile(unit->fileName);
   if (!contents) {
-    if (parent && from) Fault(*parent, *from, contents.error().Message(path.string()));
-    throw CompileFault{pasm::Diagnostic{path.string(), 0, 0, contents.error().Message(path.string())}};
+    if (parent && from) Fault(*parent, *from, contents.error().Message(unit->fileName));
+    throw CompileFault{pasm::Diagnostic{unit->fileName, 0, 0, contents.error().Message(unit->fileName)}};
   }
   const SourceText source(*contents);
   unit->text = std::string(source.ChipText());
@@ -215,7 +216,7 @@ void Compiler::Parse(Unit& u, int depth) {
         const auto found = Find(r.file, u.path.parent_path(), searched);
         if (found.empty()) {
           std::string folders;
-          for (const auto& f : searched) folders += (folders.empty() ? "" : ", ") + f.string();
+          for (const auto& f : searched) folders += (folders.empty() ? "" : ", ") + NameOf(f);
           Fault(u, toks[r.token + (r.indexed ? 0 : 0)],
                 "object file not found: " + r.file + " (searched " + folders + ")");
         }
@@ -412,7 +413,7 @@ void Compiler::Build(Unit& u) {
   blob.insert(blob.end(), code.begin(), code.end());
   while (blob.size() % 4) blob.push_back(0);
   const auto own = static_cast<std::uint32_t>(blob.size());
-  const std::string file = u.path.filename().string();
+  const std::string file = NameOf(u.path.filename());
   u.regions.push_back({0, tables, file + " header and tables"});
   u.regions.push_back({tables, methodsAt, file + " DAT"});
   for (std::size_t m = 0; m < u.methods.size(); ++m) {

@@ -1,6 +1,7 @@
 #include "spinc/program_build.h"
 
 #include "core/source_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 
 namespace virk::spinc {
@@ -15,7 +16,7 @@ BuildResult BuildProgramText(std::string_view bytes, const std::filesystem::path
                              const CompileOptions& options) {
   auto compiled = CompileText(bytes, source, options);
   const SourceText text(bytes);
-  auto plain = pasm::Assemble(text.ChipText(), source.string(), source.parent_path());
+  auto plain = pasm::Assemble(text.ChipText(), NameOf(source), source.parent_path());
   // Spin methods or objects of its own put the DAT after their table.
   const bool spin = plain && plain->datOffset > 4;
   // A fault in a source's Spin is the program's, also where the boot method would run its DAT: that
@@ -34,7 +35,7 @@ BuildResult BuildProgramText(std::string_view bytes, const std::filesystem::path
       return build;
     } else if (!compiled && compiled.error().message == NoPublicMethod) {
       // A source without Spin methods says, as before, why the image of old cannot be made.
-      return Failure{pasm::Diagnostic{source.string(), 0, 0, image.error()}};
+      return Failure{pasm::Diagnostic{NameOf(source), 0, 0, image.error()}};
     }
   }
   if (!compiled) return Failure{compiled.error()};
@@ -45,9 +46,9 @@ BuildResult BuildProgramText(std::string_view bytes, const std::filesystem::path
 }
 
 BuildResult BuildProgram(const std::filesystem::path& source, const CompileOptions& options) {
-  const FileContents contents = ReadRegularFile(source.string());
-  if (!contents)
-    return Failure{pasm::Diagnostic{source.string(), 0, 0, contents.error().Message(source.string())}};
+  const std::string name = NameOf(source);
+  const FileContents contents = ReadRegularFile(name);
+  if (!contents) return Failure{pasm::Diagnostic{name, 0, 0, contents.error().Message(name)}};
   return BuildProgramText(*contents, source, options);
 }
 

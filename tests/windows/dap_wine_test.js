@@ -4,6 +4,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
@@ -54,5 +56,35 @@ test('a session on the simulated board with Windows paths', async () => {
     assert.match(vars.body.variables.find((v) => v.name === 'total').value, /^\$00000037 +55$/);
   } finally {
     await dc.stop();
+  }
+});
+
+// A folder named in letters no code page holds at once: the launch, the breakpoints and the
+// frames all name the source with its letters intact.
+test('a source in a folder of Cyrillic and CJK letters', async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'virk-dap-\u0444 \u5b57-'));
+  const source = windowsPath(path.join(folder, '\u0444\u5b57.spin'));
+  fs.copyFileSync(path.join(process.env.VIRK_SOURCE_DIR, 'examples', 'subroutine.spin'), path.join(folder, '\u0444\u5b57.spin'));
+  const dc = new DebugClient(wine, virkDap, 'virk');
+  dc.defaultTimeout = 30000;
+  await dc.start();
+  try {
+    const initialized = dc.waitForEvent('initialized');
+    await dc.initializeRequest();
+    await dc.launchRequest({ simulate: source });
+    await initialized;
+    const bps = await dc.setBreakpointsRequest({ source: { path: source }, breakpoints: [{ line: Line.call }] });
+    assert.deepStrictEqual(bps.body.breakpoints.map((b) => b.verified), [true]);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    const trace = await dc.stackTraceRequest({ threadId: 1 });
+    const frame = trace.body.stackFrames[0];
+    assert.strictEqual(frame.line, Line.call);
+    assert.ok(samePath(frame.source.path, source), frame.source.path);
+    assert.strictEqual(frame.source.name, '\u0444\u5b57.spin');
+  } finally {
+    await dc.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 });

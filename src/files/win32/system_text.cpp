@@ -20,6 +20,16 @@ std::wstring WideName(std::string_view narrow) {
   return name;
 }
 
+std::string Utf8Name(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int narrow = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (narrow <= 0) return {};
+  std::string name(static_cast<std::size_t>(narrow), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, name.data(), narrow, nullptr, nullptr);
+  return name;
+}
+
 std::string ErrorText(unsigned long error) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(

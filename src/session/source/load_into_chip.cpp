@@ -4,6 +4,7 @@
 
 #include "asm/assembler.h"
 #include "core/commands.h"
+#include "files/path_name.h"
 #include "link/port_names.h"
 #include "session/link/chip_loader.h"
 #include "session/link/link.h"
@@ -84,8 +85,8 @@ bool DebugOnBoard(Session& s, const std::string& device, const std::string& sour
     return false;
   }
   spinc::CompileOptions options;
-  options.kernelFolder = s.shell.kernelFolder;
-  const spinc::BuildResult built = spinc::BuildProgram(source, options);
+  options.kernelFolder = PathOf(s.shell.kernelFolder);
+  const spinc::BuildResult built = spinc::BuildProgram(PathOf(source), options);
   if (!built) {
     const pasm::Diagnostic& fault = built.error();
     ShowBox(s, fault.line == 0 ? fault.file + ": " + fault.message : fault.Text());

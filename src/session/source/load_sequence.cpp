@@ -10,6 +10,7 @@
 #include "asm/assembler.h"
 #include "core/commands.h"
 #include "core/source_text.h"
+#include "files/path_name.h"
 #include "files/read_file.h"
 #include "listing/parser.h"
 #include "session/exec/exec.h"
@@ -30,8 +31,7 @@ constexpr std::string_view ResWarning =
 // whether its top object has Spin methods or objects (its DAT then starts after their table), and
 // its constants, which name the pins in the Logic window.
 void TakeSourceWords(Session& s, const SourceText& text, const std::string& path) {
-  pasm::AssembleResult assembled =
-      pasm::Assemble(text.ChipText(), path, std::filesystem::path(path).parent_path());
+  pasm::AssembleResult assembled = pasm::Assemble(text.ChipText(), path, PathOf(path).parent_path());
   s.sourceWords = assembled ? assembled->cogImage : std::vector<std::uint32_t>{};
   s.sourceHasSpin = assembled && assembled->datOffset > 4;
   s.sourceConstants = assembled ? std::move(assembled->constants) : std::map<std::string, std::uint32_t>{};

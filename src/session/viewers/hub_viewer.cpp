@@ -5,6 +5,7 @@
 
 #include "core/commands.h"
 #include "core/number_text.h"
+#include "files/path_name.h"
 #include "session/link/link.h"
 #include "session/viewers/viewer_commands.h"
 #include "session/viewers/viewer_windows.h"
@@ -92,7 +93,7 @@ void RenderHubViewer(Session& s) {
 
 void SaveLongData(Session& s) {
   const std::string path = s.state.spinPath + "longdata.txt";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   if (!out) return;
   const std::string text = LongDataText(s.debugger.mirror.hubBlock.data());
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -102,8 +103,8 @@ void SaveLongData(Session& s) {
   s.viewers.hubAddressBeforeSave = AddressFieldText(s, static_cast<std::uint32_t>(s.viewers.hubBlockAddress));
   s.viewers.hub.SetAddress("done");
   std::error_code error;
-  const std::filesystem::path written = std::filesystem::absolute(path, error);
-  s.ui.SetStatus(StatusMessageField, "longdata.txt written to " + (error ? path : written.string()));
+  const std::filesystem::path written = std::filesystem::absolute(PathOf(path), error);
+  s.ui.SetStatus(StatusMessageField, "longdata.txt written to " + (error ? path : NameOf(written)));
 }
 
 void LayoutHubViewer(Session& s) {

@@ -163,5 +163,56 @@ TEST_F(WindowsPrograms, BuildsASourceNamedTheWindowsWay) {
   EXPECT_EQ(image, bytes(dir.Path() / "linux.binary"));
 }
 
+// Names beyond any code page: a folder of Cyrillic and CJK letters holds the source and one
+// child, a -L folder of such a name the other. Built to the Linux build's bytes, run on the
+// simulated board as on Linux, and a missing child names the folders it searched readably.
+TEST_F(WindowsPrograms, NamesBeyondTheSystemsCodePage) {
+  const fs::path folder = dir.Path() / fs::path(u8"\u0444 \u5b57");
+  const fs::path library = dir.Path() / fs::path(u8"lib \u0444");
+  fs::create_directories(folder);
+  fs::create_directories(library);
+  std::ofstream(folder / "Main.spin", std::ios::binary)
+      << "OBJ\n  h : \"helper\"\n  t : \"tool\"\nPUB start\n  h.go\n  t.go\n";
+  std::ofstream(folder / "helper.spin", std::ios::binary) << "PUB go\n  repeat\n";
+  std::ofstream(library / "tool.spin", std::ios::binary) << "PUB go\n  return 3\n";
+  std::ofstream(folder / "Lost.spin", std::ios::binary) << "OBJ\n  m : \"missing\"\nPUB start\n";
+  auto name = [](const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  };
+  auto build = [&](std::vector<std::string> argv, const std::string& source, const std::string& out) {
+    for (const std::string& arg : {std::string("build"), name(folder / source), std::string("-L"), name(library),
+                                   std::string("-o"), name(dir.Path() / out)})
+      argv.push_back(arg);
+    Process process(dir.Path(), argv);
+    return process.Finish(120000);
+  };
+  const CliResult windows = build({wine, WindowsProgram("virk-cli")}, "Main.spin", "windows.binary");
+  ASSERT_EQ(windows.exitCode, 0) << windows.out << windows.err;
+  ASSERT_EQ(build({CliPath()}, "Main.spin", "linux.binary").exitCode, 0);
+  auto bytes = [](const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string image = bytes(dir.Path() / "windows.binary");
+  EXPECT_FALSE(image.empty());
+  EXPECT_EQ(image, bytes(dir.Path() / "linux.binary"));
+
+  const CliResult lost = build({wine, WindowsProgram("virk-cli")}, "Lost.spin", "lost.binary");
+  EXPECT_NE(lost.exitCode, 0);
+  EXPECT_NE(lost.err.find(name(library)), std::string::npos) << lost.err;
+  EXPECT_NE(lost.err.find("\xd1\x84 \xe5\xad\x97"), std::string::npos) << lost.err;
+
+  fs::copy_file(std::string(VIRK_SOURCE_DIR) + "/examples/subroutine.spin", folder / "prog.spin");
+  const std::string source = name(folder / "prog.spin");
+  const CliResult simulated =
+      RunScript(dir.Path(), {wine, WindowsProgram("virk-cli"), "--simulate", source}, SessionScript);
+  ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+  const CliResult linux = RunScript(dir.Path(), {CliPath(), "--simulate", source}, SessionScript);
+  ASSERT_EQ(linux.exitCode, 0) << linux.err;
+  EXPECT_EQ(simulated.out, linux.out);
+  EXPECT_EQ(ParseOutput(simulated.out).states.size(), 6u) << simulated.out;
+}
+
 }  // namespace
 }  // namespace virk::e2e
