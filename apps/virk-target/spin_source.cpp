@@ -69,8 +69,7 @@ ProgramLoad LoadSpinSource(const std::filesystem::path& path, const LoadOptions&
     const virk::pasm::Diagnostic& fault = built->error();
     const std::string why = fault.line == 0 ? fault.message : fault.Text();
     if (options.sourceBuild == virk::sim::SourceBuild::OpenKernel) return Failure{name + ": " + why};
-    std::cerr << "virk-target: " << name << ": " << why
-              << "; the simulator's own kernel answers instead\n";
+    std::cerr << "virk-target: " << name << ": " << why << "; the simulator's own kernel answers instead\n";
   }
   const std::uint32_t dat = ObjectBase + p.datOffset;
   if (dat + p.dat.size() > virk::sim::HubRamBytes)

@@ -13,7 +13,7 @@ for file in virk-cli.exe virk-dap.exe virk-target.exe README.md LICENSE.txt kern
 done
 for program in "$folder"/*.exe; do
   extra=$("$objdump" -p "$program" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' |
-    grep -viE '^(kernel32|msvcrt|winmm|user32|advapi32|ws2_32)\.dll$' || true)
+    grep -viE '^(kernel32|msvcrt|winmm|user32|advapi32|ws2_32|shell32)\.dll$' || true)
   [ -z "$extra" ] || { echo "$(basename "$program") needs $extra"; exit 1; }
 done
 cd "$folder"

@@ -181,8 +181,8 @@ TEST_F(WindowsPrograms, NamesBeyondTheSystemsCodePage) {
     return std::string(text.begin(), text.end());
   };
   auto build = [&](std::vector<std::string> argv, const std::string& source, const std::string& out) {
-    for (const std::string& arg : {std::string("build"), name(folder / source), std::string("-L"), name(library),
-                                   std::string("-o"), name(dir.Path() / out)})
+    for (const std::string& arg : {std::string("build"), name(folder / source), std::string("-L"),
+                                   name(library), std::string("-o"), name(dir.Path() / out)})
       argv.push_back(arg);
     Process process(dir.Path(), argv);
     return process.Finish(120000);

@@ -1,8 +1,9 @@
 #include "arguments.h"
 
-#include <windows.h>
+#include <cstdlib>
 
-#include <shellapi.h>
+// With CommandLineToArgvW: the whole of windows.h brings shellapi.h after what it needs.
+#include <windows.h>
 
 namespace virk::apps {
 
@@ -29,7 +30,10 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
   }
   for (std::string& text : texts_) values_.push_back(text.data());
   values_.push_back(nullptr);
-  SetConsoleOutputCP(CP_UTF8);
+  // The console's code page is the console's, not the program's: the shell gets its own back.
+  static const UINT shellCodePage = GetConsoleOutputCP();
+  if (shellCodePage != 0 && shellCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+    std::atexit([] { SetConsoleOutputCP(shellCodePage); });
 }
 
 }  // namespace virk::apps
