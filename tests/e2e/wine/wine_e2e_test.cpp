@@ -176,6 +176,8 @@ TEST_F(WindowsPrograms, NamesBeyondTheSystemsCodePage) {
   std::ofstream(folder / "helper.spin", std::ios::binary) << "PUB go\n  repeat\n";
   std::ofstream(library / "tool.spin", std::ios::binary) << "PUB go\n  return 3\n";
   std::ofstream(folder / "Lost.spin", std::ios::binary) << "OBJ\n  m : \"missing\"\nPUB start\n";
+  // The search lists the source's folder for "tool" in another case, and meets this name there.
+  std::ofstream(folder / fs::path(u8"\u0444\u5b57.spin"), std::ios::binary) << "PUB go\n";
   auto name = [](const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
