@@ -1,6 +1,7 @@
 #include "sim/board.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "link/boot_loader.h"
@@ -32,6 +33,8 @@ class BoardWiring {
   [[nodiscard]] virtual Result<BackStop, std::string> RunBack(std::span<const std::uint32_t>) {
     return Failure{NoPast()};
   }
+  // The cog the program's own kernel debugs, when the chip does not watch it: -1 when unknown.
+  [[nodiscard]] virtual int KernelCog() const { return -1; }
 
  protected:
   static std::string NoPast() {
@@ -41,6 +44,37 @@ class BoardWiring {
 };
 
 namespace {
+
+// The open kernel's DAT (kernel/virk_debug.spin) begins with its twelve-long stub, then the
+// mailbox, the data long and the debugged cog's id, then the signature: both are found from it.
+constexpr std::size_t StubBytes = 4 * KernelLongs;
+constexpr std::size_t MailboxBytes = 12;
+// The stub's instructions (its other longs are the kernel's data), and s_mbox, the long the
+// kernel fills with the mailbox's hub address before it copies the stub.
+constexpr std::array<std::uint32_t, 4> StubCodeLongs = {0, 1, 2, 4};
+constexpr std::uint32_t StubMailboxLong = 7;
+
+struct OpenStub {
+  std::array<std::uint32_t, StubCodeLongs.size()> code{};
+  std::uint32_t mailbox = 0;
+};
+
+std::optional<OpenStub> FindOpenStub(const LoadedProgram& program) {
+  if (program.kind != ProgramKind::SpinImage) return std::nullopt;
+  const std::string_view hub(reinterpret_cast<const char*>(program.hub.data()), program.hub.size());
+  const std::size_t at = hub.find(OpenKernelSignature);
+  if (at == std::string_view::npos || at % 4 != 0 || at < StubBytes + MailboxBytes) return std::nullopt;
+  const std::size_t stub = at - MailboxBytes - StubBytes;
+  auto longAt = [&](std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int b = 3; b >= 0; --b) value = (value << 8) | program.hub[offset + static_cast<std::size_t>(b)];
+    return value;
+  };
+  OpenStub found;
+  for (std::size_t i = 0; i < StubCodeLongs.size(); ++i) found.code[i] = longAt(stub + 4 * StubCodeLongs[i]);
+  found.mailbox = static_cast<std::uint32_t>(at - MailboxBytes);
+  return found;
+}
 
 class NativeWiring final : public BoardWiring {
  public:
@@ -77,7 +111,8 @@ class NativeWiring final : public BoardWiring {
 // The chip boots the program as a board does; its kernel speaks on P31 and P30.
 class PinWiring final : public BoardWiring {
  public:
-  PinWiring(Propeller& chip, const LoadedProgram& program) : chip_(chip), program_(program), uart_(chip) {
+  PinWiring(Propeller& chip, const LoadedProgram& program)
+      : chip_(chip), program_(program), uart_(chip), stub_(FindOpenStub(program)) {
     chip_.Boot(chip_.Now());
   }
   RunStop RunUntil(std::uint64_t until) override { return uart_.RunUntil(until); }
@@ -101,11 +136,25 @@ class PinWiring final : public BoardWiring {
   bool Paced() const override { return true; }
   // The program's kernel keeps its own rate: a host at another one sends it noise.
   void SetLineRate(std::uint32_t baud) override { uart_.SetBaud(baud); }
+  // The open kernel starts the program's cog from a copy of its stub that names its mailbox; the
+  // cog keeps the stub whole, so its RAM tells it from every other cog, even after a restart.
+  int KernelCog() const override {
+    if (!stub_) return -1;
+    for (int id = 0; id < CogCount; ++id) {
+      if (chip_.Mode(id) != CogMode::Pasm) continue;
+      const Cog& cog = chip_.CogAt(id);
+      bool same = cog.ram[StubMailboxLong] == stub_->mailbox;
+      for (std::size_t i = 0; same && i < StubCodeLongs.size(); ++i) same = cog.ram[StubCodeLongs[i]] == stub_->code[i];
+      if (same) return id;
+    }
+    return -1;
+  }
 
  private:
   Propeller& chip_;
   const LoadedProgram& program_;
   PinUart uart_;
+  std::optional<OpenStub> stub_;
   std::vector<std::string> notes_;
 };
 
@@ -263,6 +312,7 @@ class LoaderWiring final : public BoardWiring {
     if (!inner_) return Failure{std::string("no program runs")};
     return inner_->RunBack(addresses);
   }
+  int KernelCog() const override { return inner_ ? inner_->KernelCog() : -1; }
 
  private:
   // The second stage booted what it loaded, or shut the chip down.
@@ -418,6 +468,11 @@ Board::~Board() = default;
 
 std::optional<std::uint64_t> Board::DueAt() const { return wiring_->DueAt(); }
 
+int Board::DebuggedCog() const {
+  const int watched = chip_.Watched();
+  return watched >= 0 ? watched : wiring_->KernelCog();
+}
+
 std::optional<Board::CounterWait> Board::DebuggedCogCounterWait() const {
   constexpr std::uint32_t WaitcntOpcode = 0b111110;
   const std::uint64_t now = chip_.Now();
@@ -433,8 +488,13 @@ std::optional<Board::CounterWait> Board::DebuggedCogCounterWait() const {
     return CounterWait{address, cog.time - 3 - now, frequency};
   };
   if (const int watched = chip_.Watched(); watched >= 0) return waiting(watched);
-  // The program's own kernel lives in its cog's first longs and the chip does not know
-  // which cog that is: the first cog that waits in code beyond the kernel's longs.
+  // The program's own kernel lives in its cog's first longs: a wait there is the kernel's.
+  if (const int id = wiring_->KernelCog(); id >= 0) {
+    const auto wait = waiting(id);
+    return wait && wait->address >= KernelLongs ? wait : std::nullopt;
+  }
+  // A kernel of the program's that is not the open one: the first cog that waits in code beyond
+  // the kernel's longs.
   for (int id = 0; id < CogCount; ++id)
     if (const auto wait = waiting(id); wait && wait->address >= KernelLongs) return wait;
   return std::nullopt;

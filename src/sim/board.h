@@ -89,6 +89,10 @@ class Board {
   // The rate the host set its end of the line to; the pins' UART follows it.
   void SetLineRate(std::uint32_t baud);
 
+  // The cog the debugger debugs: the one the chip watches, or the one the program's own kernel
+  // started; -1 while none is known.
+  [[nodiscard]] int DebuggedCog() const;
+
   // The debugged cog waiting in a WAITCNT while it runs: the instruction's address and
   // the clocks until the counter reaches the target. Short waits (below a millisecond)
   // and a cog the kernel holds are not waits worth telling.

@@ -108,7 +108,7 @@ ControlAnswer ProfileRequest(Board& board, std::span<const std::string> args) {
     }
     return std::vector<std::string>{};
   }
-  int id = chip.Watched();
+  int id = board.DebuggedCog();
   if (!args.empty()) {
     const auto cog = CogArgument("profile", args);
     if (!cog) return Failure{"profile takes on, off, reset or a cog, 0 to 7"};

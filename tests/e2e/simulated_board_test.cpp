@@ -97,5 +97,50 @@ TEST(SimulatedBoardCli, ProfileCountsEachInstructionOnceAcrossBreaks) {
   EXPECT_LE(counts[Waitcnt].second, 2 * 40'000'000u) << r.out;
 }
 
+// The same count under either kernel: the program's own kernel starts the cog from its stub, and
+// the profile names that cog as the simulator's kernel names its own.
+class SimulatedBoardKernels : public ::testing::TestWithParam<const char*> {};
+
+// From the start to a break after the subroutine's return, a run that steps the break's word, and
+// one that goes round the loop to the break again: the subroutine's loop runs ten times a call.
+TEST_P(SimulatedBoardKernels, ProfileOfTheDebuggedCogNamesWhatRanThere) {
+  TempDir dir;
+  const std::string source = VIRK_SOURCE_DIR "/examples/subroutine.spin";
+  std::ifstream file(source);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const int shiftRow = RowOf(text, "shl       total");
+  ASSERT_GT(shiftRow, 0);
+  const CliResult r = RunCli(dir.Path(), {"--simulate", source, "--kernel", GetParam()},
+                             "profile on\nselect " + std::to_string(shiftRow) +
+                                 "\ntoggle-bp\nrun\nwait\nrun\nwait\nrun\nwait\nprofile\nprofile off\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  std::map<int, std::pair<std::uint64_t, std::uint64_t>> counts;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    unsigned address = 0;
+    unsigned long long count = 0, clocks = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%x\t%llu\t%llu", &address, &count, &clocks), 3) << line;
+    counts[static_cast<int>(address)] = {count, clocks};
+  }
+  // Below 12 runs the program's kernel (its stub, and the words it feeds there to step); at the
+  // break the open kernel's planted instruction runs in place, the simulator's does not.
+  std::erase_if(counts, [](const auto& entry) { return entry.first < 12 || entry.first == 15; });
+  // entry: mov dira; again: mov n, call; shl, mov outa, add, jmp; sum: mov, add, djnz, ret.
+  const std::map<int, std::uint64_t> expected = {{12, 1}, {13, 2}, {14, 2}, {16, 1}, {17, 1}, {18, 1},
+                                                 {19, 2}, {20, 20}, {21, 20}, {22, 2}};
+  ASSERT_EQ(counts.size(), expected.size()) << r.out;
+  for (const auto& [address, count] : expected) {
+    EXPECT_EQ(counts[address].first, count) << Hex3(address) << "\n" << r.out;
+    // A DJNZ that falls through takes 8 clocks, once a call.
+    EXPECT_EQ(counts[address].second, 4 * count + (address == 21 ? 4 * 2 : 0)) << Hex3(address);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SimulatedBoardKernels, ::testing::Values("native", "pasm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
 }  // namespace
 }  // namespace virk::e2e
