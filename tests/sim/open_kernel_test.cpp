@@ -166,6 +166,36 @@ TEST(OpenKernelImage, ASourceWithoutSpinMethodsGetsTheBootMethodsPlace) {
   }
 }
 
+// The chip runs the program's kernel untouched (it watches no cog), yet the board names the cog
+// the kernel started from its stub: the one whose id the kernel keeps after its mailbox.
+TEST(OpenKernelBoard, NamesTheCogTheKernelStartedWithoutWatchingIt) {
+  const auto image = BuildImage(Blink);
+  LoadOptions load;
+  load.cogImage = CogImage::Optional;
+  const auto program = LoadSpinImage(image.bytes, SpinImageKind::Binary, load);
+  ASSERT_TRUE(program) << program.error();
+  BoardOptions options;
+  options.kernel = KernelChoice::Pasm;
+  auto board = Board::Running(*program, options);
+  ASSERT_TRUE(board) << board.error();
+  Board& b = **board;
+  EXPECT_EQ(b.DebuggedCog(), -1) << "before the chip boots";
+  const std::string_view hub(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size());
+  const std::size_t signature = hub.find(OpenKernelSignature);
+  ASSERT_NE(signature, std::string_view::npos);
+  for (int ms = 1; ms <= 50; ++ms) {
+    (void)b.RunUntil(static_cast<std::uint64_t>(ms) * 80'000);
+    b.Service(ms);
+  }
+  const std::uint32_t kept = b.Chip().PeekHubLong(static_cast<std::uint32_t>(signature) - 4);
+  ASSERT_LT(kept, 8u) << "the kernel started the program's cog";
+  EXPECT_EQ(b.DebuggedCog(), static_cast<int>(kept));
+  EXPECT_EQ(b.Chip().Watched(), -1);
+  for (int id = 0; id < CogCount; ++id) EXPECT_FALSE(b.Chip().Held(id)) << id;
+  // It waits in the stub, which is the kernel's: no wait of the program's.
+  EXPECT_FALSE(b.DebuggedCogCounterWait());
+}
+
 class OpenKernel : public ::testing::Test {
  protected:
   void Start(const char* text, std::vector<std::string> options = {"--fast"}) {
