@@ -144,7 +144,8 @@ class PinWiring final : public BoardWiring {
       if (chip_.Mode(id) != CogMode::Pasm) continue;
       const Cog& cog = chip_.CogAt(id);
       bool same = cog.ram[StubMailboxLong] == stub_->mailbox;
-      for (std::size_t i = 0; same && i < StubCodeLongs.size(); ++i) same = cog.ram[StubCodeLongs[i]] == stub_->code[i];
+      for (std::size_t i = 0; same && i < StubCodeLongs.size(); ++i)
+        same = cog.ram[StubCodeLongs[i]] == stub_->code[i];
       if (same) return id;
     }
     return -1;

@@ -127,8 +127,8 @@ TEST_P(SimulatedBoardKernels, ProfileOfTheDebuggedCogNamesWhatRanThere) {
   // break the open kernel's planted instruction runs in place, the simulator's does not.
   std::erase_if(counts, [](const auto& entry) { return entry.first < 12 || entry.first == 15; });
   // entry: mov dira; again: mov n, call; shl, mov outa, add, jmp; sum: mov, add, djnz, ret.
-  const std::map<int, std::uint64_t> expected = {{12, 1}, {13, 2}, {14, 2}, {16, 1}, {17, 1}, {18, 1},
-                                                 {19, 2}, {20, 20}, {21, 20}, {22, 2}};
+  const std::map<int, std::uint64_t> expected = {{12, 1}, {13, 2}, {14, 2},  {16, 1},  {17, 1},
+                                                 {18, 1}, {19, 2}, {20, 20}, {21, 20}, {22, 2}};
   ASSERT_EQ(counts.size(), expected.size()) << r.out;
   for (const auto& [address, count] : expected) {
     EXPECT_EQ(counts[address].first, count) << Hex3(address) << "\n" << r.out;
