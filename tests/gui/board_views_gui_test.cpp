@@ -174,6 +174,16 @@ TEST_F(BoardViewsGui, ProfileColumnCountsWhatRanSinceItWasShown) {
   EXPECT_EQ(cell(12), "1x 4 clk");
   EXPECT_EQ(cell(14), "1x 4 clk");
   EXPECT_EQ(cell(15), "");
+  // A run and a Stop: the column shows what the run went through.
+  RunCommand(s, CmdRun);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto counts = ReadProfile(s);
+        return counts && (*counts)[15].count > 0;
+      },
+      StopWaitMs));
+  RunCommand(s, CmdStop);
+  EXPECT_NE(cell(15), "");
   Main().Action(CmdProfileColumn)->trigger();
   EXPECT_TRUE(listing->isColumnHidden(qt::ListingTableModel::ProfileColumn));
   EXPECT_FALSE(ReadProfile(s)) << "counting stopped with the column";

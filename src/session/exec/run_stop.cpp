@@ -63,6 +63,8 @@ void CommandStop(Session& s) {
   // Field 0 and the viewers show the cog as it now stands, like the marked row.
   ShowProgramCounter(s);
   RefreshOpenViewers(s);
+  RefreshCogsView(s);
+  RefreshProfile(s);
   s.shell.cogAtStart = true;
 }
 
