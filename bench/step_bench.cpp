@@ -9,7 +9,8 @@
 // 1.05 times its wire time, an unpaced step under 5 ms, the load under 40 ms. The open kernel on
 // the paced line: a step at 115200 within 10 ms, with the three viewers open within 30 ms; at
 // the rate the kernel and VIRK agree on, a full dump within 25 ms and a run to a breakpoint
-// (run, report, what changed) within 30 ms.
+// (run, report, what changed) within 30 ms, and a step there no slower than at 115200. A kernel
+// without the extensions (virk-target --kernel plain): a step as it always was, at its wire time.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -80,6 +81,8 @@ enum class Line { Paced, Unpaced };
 enum class Viewers { Closed, Open };
 // The line at 115200, or at the fastest rate the kernel and the device agree on.
 enum class Rate { Standard, Negotiated };
+// The program's kernel as virk-target picks it, or one that ignores the probe.
+enum class Kernel { Chosen, Plain };
 
 struct Board {
   e2e::TempDir dir;
@@ -92,9 +95,10 @@ struct Board {
   // Starts virk-target on the program (a file name of dir, or an absolute path)
   // and loads the source; false with the reason given to the benchmark.
   bool Start(benchmark::State& state, Line line, const std::string& program, const std::string& source,
-             Rate rate = Rate::Standard) {
+             Rate rate = Rate::Standard, Kernel kernel = Kernel::Chosen) {
     std::vector<std::string> args = {program};
     if (line == Line::Paced) args.insert(args.begin(), "--pace");
+    if (kernel == Kernel::Plain) args.insert(args.begin(), {"--kernel", "plain"});
     target = std::make_unique<e2e::Target>(args);
     if (!target->Started()) {
       state.SkipWithError(target->Error().c_str());
@@ -118,7 +122,7 @@ struct Board {
 
 // Arguments: the line (0 paced, 1 unpaced), the viewers (0 closed, 1 open), the
 // command (0 step, 1 step over the CALL at $012, 2 run from the start to a breakpoint at $00F),
-// the rate (0 115200, 1 negotiated).
+// the rate (0 115200, 1 negotiated), the kernel (0 the program's, 1 one without the extensions).
 void BM_Step(benchmark::State& state) {
   const auto line = static_cast<Line>(state.range(0));
   const auto viewers = static_cast<Viewers>(state.range(1));
@@ -126,7 +130,9 @@ void BM_Step(benchmark::State& state) {
   const bool run = state.range(2) == 2;
   Board board;
   const auto file = board.dir.Write("prog.spin", e2e::SteppingProgram);
-  if (!board.Start(state, line, file.string(), file.string(), static_cast<Rate>(state.range(3)))) return;
+  if (!board.Start(state, line, file.string(), file.string(), static_cast<Rate>(state.range(3)),
+                   static_cast<Kernel>(state.range(4))))
+    return;
   Session& s = board.s;
   if (viewers == Viewers::Open) {
     CommandCogViewer(s);
@@ -166,22 +172,23 @@ void BM_Step(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Step)
-    ->ArgNames({"unpaced", "viewers", "cmd", "fast"})
-    ->Args({0, 0, 0, 0})
-    ->Args({0, 1, 0, 0})
-    ->Args({0, 0, 1, 0})
-    ->Args({0, 0, 2, 0})
-    ->Args({0, 0, 0, 1})
-    ->Args({0, 1, 0, 1})
-    ->Args({0, 0, 2, 1})
+    ->ArgNames({"unpaced", "viewers", "cmd", "fast", "plain"})
+    ->Args({0, 0, 0, 0, 0})
+    ->Args({0, 1, 0, 0, 0})
+    ->Args({0, 0, 1, 0, 0})
+    ->Args({0, 0, 2, 0, 0})
+    ->Args({0, 0, 0, 1, 0})
+    ->Args({0, 1, 0, 1, 0})
+    ->Args({0, 0, 2, 1, 0})
+    ->Args({0, 0, 0, 1, 1})
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)
-    ->ArgNames({"unpaced", "viewers", "cmd", "fast"})
-    ->Args({1, 0, 0, 0})
-    ->Args({1, 1, 0, 0})
-    ->Args({1, 0, 1, 0})
+    ->ArgNames({"unpaced", "viewers", "cmd", "fast", "plain"})
+    ->Args({1, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0})
+    ->Args({1, 0, 1, 0, 0})
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -63,7 +63,7 @@ CON
   L_FIRST = "b" | $80              ' the letters' table runs from "b" to "x"
   L_COUNT = "x" - "b" + 1
   VERSION = 1
-  FEATURES = 7                     ' bit 0: "c" and "x"; bit 1: "k"; bit 2: "n"
+  FEATURES = 15                    ' bit 0: "c" and "x"; bit 1: "k"; bit 2: "n"; bit 3: "k" for a run
   ' The fewest clocks a bit may last for the monitor to keep up with the line: the longest run of
   ' its code between two looks at the receive pin, with a margin.
   MIN_BIT = 120
@@ -267,10 +267,13 @@ dump_send     call      #park
               djnz      count, #dump_next
               jmp       #idle
 
-' The longs from a cog address on: the count less one is in bits 9..15 of the argument.
+' The longs from a cog address on: the count less one is in bits 9..15 of the argument. The sums
+' come in here too (their table entry has bit 9 set, which the jumps do not see) for the wait.
 do_coglongs   call      #await
               tjnz      state, #idle
               mov       reg, addr
+              cmp       handler, #$1FF wc
+        if_nc jmp       #do_sums
               mov       count, arg
               shr       count, #9
               add       count, #1
@@ -279,34 +282,35 @@ do_coglongs   call      #await
 ' The sums of the cog's 32 blocks of 16 longs: each long rotated in and added in address order.
 ' The registers that change by themselves (CNT, INA, INB, PHSA, PHSB) and the stub's work
 ' registers 8 and 10 count as 0, so that two reads of a cog that did not run agree.
-do_sums       call      #await
-              tjnz      state, #idle
-              mov       reg, #0
+' The argument asks for a run of blocks: the first one's first register in bits 0..8, the count in
+' bits 9..15 (0: 32), so that 0 asks for them all.
+do_sums       mov       addr, arg               ' the blocks still to send
+              shr       addr, #9 wz
+        if_z  mov       addr, #32
 sums_block    mov       sum, #0
               mov       count, #16
-sums_next     mov       value, #0
+sums_next     rol       sum, #7                 ' a register that counts as 0 adds nothing
               cmp       reg, #8 wz
         if_nz cmp       reg, #10 wz
         if_nz cmp       reg, #$1FC wz
         if_nz cmp       reg, #$1FD wz
-        if_z  jmp       #sums_add
+        if_z  jmp       #sums_skip
               mov       t, reg
               sub       t, #$1F1
               cmp       t, #3 wc
-        if_c  jmp       #sums_add
+        if_c  jmp       #sums_skip
               movs      t_read, reg
               mov       ins, t_read
               call      #feed
               call      #give
-sums_add      rol       sum, #7
               add       sum, value
-              add       reg, #1
+sums_skip     add       reg, #1
               djnz      count, #sums_next
               call      #park
               mov       value, sum
               call      #sendlong
-              cmp       reg, c512 wz
-        if_nz jmp       #sums_block
+              and       reg, #$1FF              ' a run past the last block goes on at 0
+              djnz      addr, #sums_block
               jmp       #idle
 
 do_hub        mov       count, c512
@@ -600,7 +604,7 @@ t_wait        waitcnt   s_wait, #0
 
 ' The handler of each letter from "b" on; 0 for a letter that is not a command.
 letters       long      do_break, do_coglongs, do_dump, do_stepword, 0, 0, do_high, do_info
-              long      0, do_sums, do_low, do_hub, do_rate, 0, do_stop, 0
+              long      0, do_coglongs | $200, do_low, do_hub, do_rate, 0, do_stop, 0
               long      do_run, do_step, 0, 0, do_probe, do_write, do_hubbytes
 
 ' Set by the Spin code before the monitor starts.
@@ -650,8 +654,9 @@ arg           res       1
 addr          res       1
 reg           res       1
 count         res       1
-sum           res       1
+sum           res       0                       ' shares rate_new: a rate is never asked for then
 rate_new      res       1
+
 rate_expect   res       1
 confirm_by    res       1
 ins           res       1

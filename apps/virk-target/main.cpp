@@ -46,7 +46,9 @@ constexpr virk::apps::ProgramText Program{
     "                     else the cog the program runs in (default 1)\n"
     "  --kernel KIND      native: the simulator answers the debugger itself; pasm: the program's\n"
     "                     own kernel answers on P31/P30 (the serial line at the pins, in real time);\n"
-    "                     auto (default): pasm when the program starts the open debug kernel\n"
+    "                     auto (default): pasm when the program starts the open debug kernel;\n"
+    "                     plain (a test aid): native, ignoring the probe and the letters after it\n"
+    "                     as a kernel without the open kernel's extensions does\n"
     "  --boot             start in the chip's boot loader: a loader on the terminal loads RAM or\n"
     "                     the EEPROM and the loaded program runs as above; PROGRAM, if given, is\n"
     "                     the EEPROM's content, which boots when no load comes. A calibration\n"
@@ -173,6 +175,8 @@ int main(int argc, char** argv) {
         board.kernel = virk::sim::KernelChoice::Pasm;
       } else if (kind == "auto") {
         board.kernel = virk::sim::KernelChoice::Auto;
+      } else if (kind == "plain") {
+        board.kernel = virk::sim::KernelChoice::Plain;
       } else {
         return virk::apps::UsageError(std::cerr, Program, virk::apps::BadKernelKind(kind));
       }

@@ -175,8 +175,10 @@ void Execution::RefreshMirror(const BreakReport& report) {
       DumpIntoMirror();
       return;
     }
-    // A faster line may change a byte and keep the length: the sums check what came.
-    if (read && client_.LineRate() != StandardLineRate) RefreshAfterRun();
+    // A faster line may change a byte and keep the length: a kernel that cannot sum the blocks
+    // read has the whole cog's sums check what came.
+    if (read && client_.LineRate() != StandardLineRate && !client_.Features().Has(KernelFeature::SumRuns))
+      RefreshAfterRun();
     return;
   }
   RefreshAfterRun();

@@ -344,6 +344,20 @@ LinkResult<std::array<std::uint32_t, CogSumBlocks>> KernelClient::CogSums() {
   return sums;
 }
 
+LinkResult<std::vector<std::uint32_t>> KernelClient::CogSumRun(int first, int blocks) {
+  blocks = std::clamp(blocks, 1, CogSumBlocks);
+  const int bytes = 4 * blocks;
+  // The kernel reads those blocks only: their share of the whole cog's time.
+  const int waitMs = ReadWaitMs(bytes) + (SumWaitMs * blocks + CogSumBlocks - 1) / CogSumBlocks;
+  if (LinkResult<void> done =
+          Exchange({bytes, waitMs, bytes, bytes}, KernelLetter::CogSums, CogSumsArgument(first, blocks));
+      !done)
+    return Failure(done.error());
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(blocks));
+  for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = LittleEndianLong(&io_[4 * i]);
+  return sums;
+}
+
 std::uint32_t KernelClient::ReadLong() {
   std::uint8_t* bytes = io_.data();
   bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;

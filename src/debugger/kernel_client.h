@@ -98,6 +98,8 @@ class KernelClient {
   [[nodiscard]] LinkResult<std::vector<std::uint8_t>> ReadHubBytes(std::uint32_t address, int count);
   // The sum of each block of cog RAM (needs CogSums).
   [[nodiscard]] LinkResult<std::array<std::uint32_t, CogSumBlocks>> CogSums();
+  // The sums of `blocks` blocks from `first` on (needs SumRuns).
+  [[nodiscard]] LinkResult<std::vector<std::uint32_t>> CogSumRun(int first, int blocks);
   // After the probe: goes over to the fastest rate of LineRates up to `most` (0: any) that the
   // kernel can time and the device can take, both sides confirming it. Returns the rate in
   // force afterwards; a refusal, silence or a confirmation that does not come leaves 115200.

@@ -62,7 +62,30 @@ LinkResult<void> ReadWhatAStepChanged(KernelClient& client, TargetMirror& mirror
   for (std::uint32_t a = CounterRegister; a < static_cast<std::uint32_t>(CogLongs); ++a)
     if (ChangesByItself(a)) wanted.set(a);
 
-  return ReadWanted(client, mirror, wanted);
+  if (LinkResult<void> read = ReadWanted(client, mirror, wanted); !read) return read;
+  if (client.LineRate() == StandardLineRate || !client.Features().Has(KernelFeature::SumRuns)) return {};
+  // A faster line may change a byte and keep the length: the blocks that were read must add up.
+  std::bitset<CogSumBlocks> touched;
+  for (int a = 0; a < CogLongs; ++a)
+    if (wanted.test(static_cast<std::size_t>(a)) && !OutsideCogSums(static_cast<std::uint32_t>(a)))
+      touched.set(static_cast<std::size_t>(a / CogSumBlockLongs));
+  for (int first = 0; first < CogSumBlocks;) {
+    if (!touched.test(static_cast<std::size_t>(first))) {
+      ++first;
+      continue;
+    }
+    int end = first + 1;
+    while (end < CogSumBlocks && touched.test(static_cast<std::size_t>(end))) ++end;
+    const LinkResult<std::vector<std::uint32_t>> sums = client.CogSumRun(first, end - first);
+    if (!sums) return Failure(sums.error());
+    for (int block = first; block < end; ++block)
+      if (CogBlockSum(mirror.cogImage, block) != (*sums)[static_cast<std::size_t>(block - first)]) {
+        client.FallBack();
+        return Failure(LinkError{LinkErrorKind::ShortAnswer, 0});
+      }
+    first = end;
+  }
+  return {};
 }
 
 }  // namespace virk

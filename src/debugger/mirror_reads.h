@@ -17,8 +17,10 @@ inline constexpr bool ChangesByItself(std::uint32_t address) {
 // After one instruction `word` ran in the cog, reads into the mirror only what it and
 // the writes sent since the last read could have changed: its destination when it
 // writes one, every address written, and the registers that change by themselves.
-// A step that ended on a break instruction also wrote its return register. Needs a
-// kernel with the Reads feature.
+// A step that ended on a break instruction also wrote its return register. At a faster
+// rate a kernel with SumRuns sums the blocks that were read: a block that does not come out
+// at its sum sends the line back to 115200 and fails as a short answer. Needs a kernel with
+// the Reads feature.
 [[nodiscard]] LinkResult<void> ReadWhatAStepChanged(KernelClient& client, TargetMirror& mirror,
                                                     std::uint32_t word, bool endedOnBreak);
 

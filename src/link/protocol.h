@@ -49,6 +49,7 @@ enum class KernelFeature : std::uint32_t {
   Reads = 1u << 0,    // "c" and "x"
   CogSums = 1u << 1,  // "k"
   Rates = 1u << 2,    // "n"
+  SumRuns = 1u << 3,  // "k" for a run of blocks (CogSumsArgument)
 };
 
 // "n" names a rate of this list by its index. Asked at the rate in force, the kernel answers
@@ -77,6 +78,13 @@ constexpr std::uint32_t CogReadArgument(int address, int count) {
 // own work registers (8 and 10) count as 0: no two reads could agree on them.
 inline constexpr int CogSumBlocks = 32;
 inline constexpr int CogSumBlockLongs = 16;
+// "k" for `blocks` blocks from `first` on (wrapping past the last): the first block's first
+// address in bits 0..8, the count in bits 9..15, 0 for all of them, so that the argument 0 asks
+// for all 32.
+constexpr std::uint32_t CogSumsArgument(int first, int blocks) {
+  return (static_cast<std::uint32_t>(first * CogSumBlockLongs) & 0x1F0u) |
+         (static_cast<std::uint32_t>(blocks) % CogSumBlocks) << 9;
+}
 constexpr bool OutsideCogSums(std::uint32_t address) {
   return address == 8 || address == 10 || (address >= 0x1F1 && address <= 0x1F3) || address == 0x1FC ||
          address == 0x1FD;

@@ -79,8 +79,9 @@ std::optional<OpenStub> FindOpenStub(const LoadedProgram& program) {
 class NativeWiring final : public BoardWiring {
  public:
   NativeWiring(Propeller& chip, const LoadedProgram& program, std::optional<int> debugCog,
-               HistoryOptions history)
+               HistoryOptions history, bool extensions)
       : chip_(chip), kernel_(chip, program, debugCog), history_(chip, kernel_, history) {
+    kernel_.SetExtensions(extensions);
     if (history.limit > 0)
       kernel_.OnChange(
           [this](KernelLetter letter, std::uint32_t argument) { history_.BeforeChange(letter, argument); });
@@ -400,7 +401,8 @@ class LoaderWiring final : public BoardWiring {
     if (pasm) {
       inner_ = std::make_unique<PinWiring>(chip_, *program_);
     } else {
-      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debugCog, options_.history);
+      inner_ = std::make_unique<NativeWiring>(chip_, *program_, options_.debugCog, options_.history,
+                                              options_.kernel != KernelChoice::Plain);
     }
     inner_->SetLineRate(lineRate_);
     notes_.push_back(what + ": " + program_->description);
@@ -452,7 +454,8 @@ Result<std::unique_ptr<Board>, std::string> Board::Running(const LoadedProgram& 
   if (pasm) {
     board->wiring_ = std::make_unique<PinWiring>(board->chip_, program);
   } else {
-    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debugCog, options.history);
+    board->wiring_ = std::make_unique<NativeWiring>(board->chip_, program, options.debugCog, options.history,
+                                                    options.kernel != KernelChoice::Plain);
   }
   return board;
 }

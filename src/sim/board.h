@@ -20,8 +20,9 @@
 namespace virk::sim {
 
 // Native: the simulator answers the protocol itself. Pasm: the program's own kernel answers
-// through the serial line at the pins. Auto: Pasm when the program starts the open kernel.
-enum class KernelChoice : std::uint8_t { Auto, Native, Pasm };
+// through the serial line at the pins. Auto: Pasm when the program starts the open kernel. Plain:
+// Native without the open kernel's extensions, as an older kernel answers.
+enum class KernelChoice : std::uint8_t { Auto, Native, Pasm, Plain };
 
 struct BoardOptions {
   std::optional<int> debugCog;  // --debug-cog: the cog the kernel debugs

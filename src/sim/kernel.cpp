@@ -162,12 +162,30 @@ void DebugKernel::RestoreFrom(const DebugKernel& saved) {
   pinReported_ = saved.pinReported_;
 }
 
+namespace {
+
+bool IsExtension(KernelLetter letter) {
+  switch (letter) {
+    case KernelLetter::Probe:
+    case KernelLetter::CogLongs:
+    case KernelLetter::HubBytes:
+    case KernelLetter::CogSums:
+    case KernelLetter::Rate:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
   // While a new rate waits for its confirmation nothing else is taken.
   if (confirmBy_ && letter != KernelLetter::Rate) {
     FallBack();
     return;
   }
+  if (!extensions_ && IsExtension(letter)) return;
   Cog& c = CogUnderDebug();
   const std::uint32_t address = argument & 0x1FFu;  // cog addresses are 9 bits wide
   switch (letter) {
@@ -211,7 +229,10 @@ void DebugKernel::Command(KernelLetter letter, std::uint32_t argument) {
     case KernelLetter::CogSums: {
       std::array<std::uint32_t, CogLongs> longs{};
       for (std::uint32_t a = 0; a < CogLongs; ++a) longs[a] = c.Peek(a);
-      for (int block = 0; block < CogSumBlocks; ++block) PutLong(CogBlockSum(longs, block));
+      const std::uint32_t first = address / CogSumBlockLongs;
+      const std::uint32_t blocks = (argument >> 9) == 0 ? CogSumBlocks : argument >> 9;
+      for (std::uint32_t i = 0; i < blocks; ++i)
+        PutLong(CogBlockSum(longs, static_cast<int>((first + i) % CogSumBlocks)));
       break;
     }
     case KernelLetter::CogLongs: {

@@ -30,9 +30,9 @@ inline constexpr std::uint64_t PinReportMilliseconds = 100;
 // Bytes kept for a kernel that is not running yet; older ones are dropped.
 inline constexpr std::size_t EarlyLimit = 4096;
 inline constexpr std::uint32_t NativeKernelVersion = 1;
-inline constexpr std::uint32_t NativeKernelFeatures = static_cast<std::uint32_t>(KernelFeature::Reads) |
-                                                      static_cast<std::uint32_t>(KernelFeature::CogSums) |
-                                                      static_cast<std::uint32_t>(KernelFeature::Rates);
+inline constexpr std::uint32_t NativeKernelFeatures =
+    static_cast<std::uint32_t>(KernelFeature::Reads) | static_cast<std::uint32_t>(KernelFeature::CogSums) |
+    static_cast<std::uint32_t>(KernelFeature::Rates) | static_cast<std::uint32_t>(KernelFeature::SumRuns);
 // A rate whose bit lasts fewer clocks than this is refused, as the open kernel refuses it.
 inline constexpr std::uint32_t NativeMinBitClocks = 120;
 
@@ -65,6 +65,8 @@ class DebugKernel {
   // The rate the host's end of the line is at; bytes at another rate than the kernel's are
   // noise to it, and end a faster rate.
   void SetLineRate(std::uint32_t baud) { lineRate_ = baud; }
+  // Without them the kernel ignores the probe and the letters after it, as an older one does.
+  void SetExtensions(bool on) { extensions_ = on; }
   [[nodiscard]] std::uint32_t Rate() const { return rate_; }
   // Lines for the user (the simulator's stderr), e.g. when a program stops its own cog.
   std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
@@ -118,6 +120,7 @@ class DebugKernel {
   static constexpr std::uint32_t StandardRate = 115200;
   std::uint32_t rate_ = StandardRate;
   std::uint32_t lineRate_ = StandardRate;
+  bool extensions_ = true;
   std::uint32_t rateIndex_ = 0;
   std::optional<std::uint64_t> confirmBy_;  // a new rate waits for its confirmation until then
   std::vector<std::uint8_t> sent_;          // output already on the line at the old rate

@@ -114,6 +114,41 @@ TEST(KernelBoot, TheFirstCogStartedWithRoomForTheKernelIsDebugged) {
   EXPECT_EQ(cog.Peek(reg::Par), 0x40u);
 }
 
+// The simulator's kernel sums a run of blocks as VIRK sums its mirror, wrapping past the last
+// one; told to have no extensions it answers none of their letters, as an older kernel does,
+// and the original ones as before.
+TEST(KernelBoot, SumsARunOfBlocksOrIgnoresTheExtensions) {
+  for (const bool extensions : {true, false}) {
+    SCOPED_TRACE(extensions);
+    Booted b;
+    b.kernel->SetExtensions(extensions);
+    StartCogZero(b.chip);
+    b.Run(3 * CogLoadClocks);
+    ASSERT_TRUE(b.kernel->Found());
+    Cog& cog = b.chip.CogAt(2);
+    const struct { int first, blocks; } runs[] = {{0, CogSumBlocks}, {0, 1}, {5, 3}, {30, 4}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.first);
+      b.kernel->Receive(Frame(KernelLetter::CogSums, CogSumsArgument(run.first, run.blocks)));
+      std::array<std::uint32_t, CogLongs> longs{};
+      for (std::uint32_t a = 0; a < CogLongs; ++a) longs[a] = cog.Peek(a);
+      const Bytes out = b.kernel->TakeOutput();
+      ASSERT_EQ(out.size(), extensions ? 4u * static_cast<std::size_t>(run.blocks) : 0u);
+      for (std::size_t i = 0; 4 * i < out.size(); ++i) {
+        const std::uint32_t sum = out[4 * i] | out[4 * i + 1] << 8 | out[4 * i + 2] << 16 |
+                                  static_cast<std::uint32_t>(out[4 * i + 3]) << 24;
+        EXPECT_EQ(sum, CogBlockSum(longs, (run.first + static_cast<int>(i)) % CogSumBlocks)) << i;
+      }
+    }
+    b.kernel->Receive(Frame(KernelLetter::Probe, ProbeArgument));
+    EXPECT_EQ(b.kernel->TakeOutput().size(), extensions ? 8u : 0u);
+    b.kernel->Receive(Frame(KernelLetter::CogLongs, CogReadArgument(12, 2)));
+    EXPECT_EQ(b.kernel->TakeOutput().size(), extensions ? 8u : 0u);
+    b.kernel->Receive(Frame(KernelLetter::Info, 0));
+    EXPECT_EQ(b.Answer(), Debugged);
+  }
+}
+
 TEST(KernelBoot, DebugCogOptionChoosesAnother) {
   Booted b(1);
   StartCogZero(b.chip);

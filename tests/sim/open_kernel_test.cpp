@@ -250,23 +250,33 @@ TEST_F(OpenKernel, AnswersInfoDumpAndHubBlock) {
   for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(Long(hub, 4 * i), program[12 + i]) << i;
 }
 
-// The block sums agree with the kernel's own dump, block by block, as VIRK sums its mirror;
-// the probe names them among the features.
+// The block sums agree with the kernel's own dump, block by block, as VIRK sums its mirror: all
+// 32, or a run of them that may wrap past the last block. The probe names them among the features.
 TEST_F(OpenKernel, BlockSumsAgreeWithTheDump) {
-  Start(Steps);
-  const auto cog = FirstDump();
-  ASSERT_EQ(cog.size(), 512u);
-  target_->Command(KernelLetter::Probe, ProbeArgument);
-  const auto probe = target_->Read(ProbeAnswerBytes);
-  ASSERT_EQ(probe.size(), 8u);
-  EXPECT_EQ(Long(probe, 4) >> 16, static_cast<std::uint32_t>(KernelFeature::Reads) |
-                                      static_cast<std::uint32_t>(KernelFeature::CogSums) |
-                                      static_cast<std::uint32_t>(KernelFeature::Rates));
-  target_->Command(KernelLetter::CogSums);
-  const auto sums = target_->Read(4 * CogSumBlocks);
-  ASSERT_EQ(sums.size(), 4u * CogSumBlocks);
-  for (int block = 0; block < CogSumBlocks; ++block)
-    EXPECT_EQ(Long(sums, 4 * static_cast<std::uint32_t>(block)), CogBlockSum(cog, block)) << block;
+  {
+    Start(Steps);
+    const auto cog = FirstDump();
+    ASSERT_EQ(cog.size(), 512u);
+    target_->Command(KernelLetter::Probe, ProbeArgument);
+    const auto probe = target_->Read(ProbeAnswerBytes);
+    ASSERT_EQ(probe.size(), 8u);
+    EXPECT_EQ(Long(probe, 4) >> 16, static_cast<std::uint32_t>(KernelFeature::Reads) |
+                                        static_cast<std::uint32_t>(KernelFeature::CogSums) |
+                                        static_cast<std::uint32_t>(KernelFeature::Rates) |
+                                        static_cast<std::uint32_t>(KernelFeature::SumRuns));
+    const struct { int first, blocks; } runs[] = {{0, CogSumBlocks}, {0, 1}, {5, 3}, {31, 1}, {30, 4}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.first);
+      target_->Command(KernelLetter::CogSums, CogSumsArgument(run.first, run.blocks));
+      const auto sums = target_->Read(4 * static_cast<std::size_t>(run.blocks));
+      ASSERT_EQ(sums.size(), 4u * static_cast<std::size_t>(run.blocks));
+      for (int i = 0; i < run.blocks; ++i)
+        EXPECT_EQ(Long(sums, 4 * static_cast<std::uint32_t>(i)),
+                  CogBlockSum(cog, (run.first + i) % CogSumBlocks))
+            << i;
+      EXPECT_TRUE(target_->Read(1, 50).empty()) << "no more than the run";
+    }
+  }
 }
 
 TEST_F(OpenKernel, StepsEachInstructionGroupAndCarriesTheFlags) {
