@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d)
-for file in virk-cli.exe virk-dap.exe virk-target.exe README.md LICENSE.txt kernel/virk_debug.spin examples/subroutine.spin; do
+for file in virk-cli.exe virk-dap.exe virk-target.exe README.md LICENSE.txt runtime-licences/mingw-w64-x86-64-dev.txt kernel/virk_debug.spin examples/subroutine.spin; do
   [ -e "$folder/$file" ] || { echo "the zip has no $file"; exit 1; }
 done
 for program in "$folder"/*.exe; do
