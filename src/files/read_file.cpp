@@ -51,22 +51,6 @@ class Descriptor {
 
 }  // namespace
 
-std::string FileProblem::Message(const std::string& path) const {
-  switch (kind) {
-    case FileError::NotFound:
-      return "File not found: " + path;
-    case FileError::Directory:
-      return path + " is a directory";
-    case FileError::NotRegular:
-      return path + " is not a regular file";
-    case FileError::TooLarge:
-      return path + " is too large (" + std::to_string(size) + " bytes)";
-    case FileError::Unreadable:
-      return "Cannot read " + path + ": " + reason;
-  }
-  return {};
-}
-
 FileContents ReadRegularFile(const std::string& path, std::uintmax_t limit) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return OpenFailure(errno);

@@ -42,22 +42,6 @@ class Handle {
 
 }  // namespace
 
-std::string FileProblem::Message(const std::string& path) const {
-  switch (kind) {
-    case FileError::NotFound:
-      return "File not found: " + path;
-    case FileError::Directory:
-      return path + " is a directory";
-    case FileError::NotRegular:
-      return path + " is not a regular file";
-    case FileError::TooLarge:
-      return path + " is too large (" + std::to_string(size) + " bytes)";
-    case FileError::Unreadable:
-      return "Cannot read " + path + ": " + reason;
-  }
-  return {};
-}
-
 FileContents ReadRegularFile(const std::string& path, std::uintmax_t limit) {
   const std::wstring name = win32::WideName(path);
   if (name.empty()) return Problem(FileError::NotFound);
